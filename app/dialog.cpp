@@ -1,0 +1,80 @@
+#include "dialog.h"
+
+#include "fonts.h"
+#include "twips.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+// The dialog always opens at the same place on the screen.
+constexpr int kLeftTwips = 2760;
+constexpr int kTopTwips = 3750;
+constexpr int kClientWidthTwips = 4860;
+constexpr int kClientHeightTwips = 1335;
+} // namespace
+
+Dialog::Dialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Dialog"));
+    setWindowTitle(tr("Select Com Port"));
+    setFont(dialFont(DialFont::Default));
+    setFixedSize(twipsToWholePixels(kClientWidthTwips), twipsToWholePixels(kClientHeightTwips));
+    move(twipsToWholePixels(kLeftTwips), twipsToWholePixels(kTopTwips));
+
+    Label1 = new QLabel(tr("Enter com port:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(twipsToWidgetRect(720, 480, 1215, 255));
+
+    Text1 = new QLineEdit(QStringLiteral("1"), this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twipsToWidgetRect(2280, 480, 375, 285));
+    Text1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Text1->setMaxLength(32767);
+    Text1->installEventFilter(this);
+
+    OKButton = new QPushButton(tr("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(twipsToWidgetRect(3480, 480, 1215, 375));
+    // Enter presses the button only while it has the focus.
+    OKButton->setAutoDefault(true);
+    OKButton->setDefault(false);
+    connect(OKButton, &QPushButton::clicked, this, &Dialog::okClicked);
+
+    setTabOrder(OKButton, Text1);
+    OKButton->setFocus(Qt::OtherFocusReason);
+}
+
+void Dialog::okClicked()
+{
+    m_entry = readPortEntry(Text1->text());
+    accept();
+}
+
+void Dialog::keyPressEvent(QKeyEvent *event)
+{
+    // No cancel: Esc does nothing. Enter reaches here only from the text box.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+bool Dialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;  // Enter in the text box does nothing
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,216 @@
+#include "form1.h"
+
+#include "dial.h"
+#include "dialog.h"
+#include "dialwidget.h"
+#include "face.h"
+#include "fonts.h"
+#include "notes.h"
+#include "pointer.h"
+#include "pollstatus.h"
+#include "qtseriallink.h"
+#include "readout.h"
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+constexpr int kClientWidthTwips = 11040;
+constexpr int kClientHeightTwips = 6855;
+constexpr int kFrameWidthTwips = 10815;
+constexpr int kFrameHeightTwips = 6615;
+constexpr int kFrameMarginTwips = 100;
+} // namespace
+
+Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      m_link(std::move(link)), m_dial(makeDial())
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(tr("Transceiver Tunemark"));
+    resize(twipsToWholePixels(kClientWidthTwips), twipsToWholePixels(kClientHeightTwips));
+    // The margin round the frame shows the window-text colour, as the window always has.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, palette().color(QPalette::WindowText));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    Frame1 = new DialWidget(m_dial, this);
+    Frame1->resize(twipsToWholePixels(kFrameWidthTwips), twipsToWholePixels(kFrameHeightTwips));
+
+    Text1 = new QLineEdit(kInitialReadout, Frame1);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(twipsToWidgetRect(4560, 3360, 1695, 495));
+    Text1->setFont(dialFont(DialFont::Readout));
+    Text1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette readout = Text1->palette();
+    readout.setColor(QPalette::Base, Qt::white);
+    readout.setColor(QPalette::Text, Qt::black);
+    Text1->setPalette(readout);
+
+    Label59 = new QLabel(tr("MHz"), Frame1);
+    Label59->setObjectName(QStringLiteral("Label59"));
+    Label59->setGeometry(twipsToWidgetRect(6360, 3360, 975, 375));
+    Label59->setFont(dialFont(DialFont::Readout));
+    Label59->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette caption = Label59->palette();
+    caption.setColor(QPalette::WindowText, Qt::black);
+    Label59->setPalette(caption);
+
+    Command1 = new QPushButton(tr("Exit"), Frame1);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(twipsToWidgetRect(9240, 5880, 1215, 375));
+    Command1->setFont(dialFont(DialFont::Default));
+    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+
+    Command2 = new QPushButton(tr("Lights on/off"), Frame1);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(twipsToWidgetRect(7920, 5880, 1215, 375));
+    Command2->setFont(dialFont(DialFont::Default));
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        toggleBacklight(m_dial);
+        Frame1->repaintAreas(m_dial.takeDirty());
+    });
+
+    // The readout holds the focus when the window opens.
+    setTabOrder(Text1, Command2);
+    setTabOrder(Command2, Command1);
+    Text1->setFocus(Qt::OtherFocusReason);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kTickInterval);
+    connect(Timer1, &QTimer::timeout, this, &Form1::tick);
+
+    m_presentError = [this](const QString &message) {
+        QMessageBox::critical(isVisible() ? this : nullptr, tr("Tunemark"), message);
+    };
+    m_link->setFailureHandler([this](const QString &message) { fail(message); });
+}
+
+Form1::~Form1()
+{
+    shutdown();
+}
+
+void Form1::setErrorPresenter(std::function<void(const QString &)> presenter)
+{
+    m_presentError = std::move(presenter);
+}
+
+QString Form1::deviceFor(const PortEntry &entry, QString *problem) const
+{
+    switch (entry.kind) {
+    case PortEntry::Kind::Device:
+        return entry.device;
+    case PortEntry::Kind::Overflow:
+        *problem = tr("\"%1\" is not a port number Tunemark can use: it lies outside "
+                      "-32768 to 32767.\n\nStart Tunemark again and type the number of the "
+                      "serial port the radio is connected to (1 for COM1, which is /dev/ttyS0 "
+                      "on Linux), or a device name such as /dev/ttyUSB0.")
+                       .arg(entry.text);
+        return {};
+    case PortEntry::Kind::Number:
+        if (entry.number < 1) {
+            *problem = tr("\"%1\" does not name a serial port: port numbers start at 1 "
+                          "(port %2 is not valid).\n\nStart Tunemark again and type the number "
+                          "of the serial port the radio is connected to (1 for COM1, which is "
+                          "/dev/ttyS0 on Linux), or a device name such as /dev/ttyUSB0.")
+                           .arg(entry.text)
+                           .arg(entry.number);
+            return {};
+        }
+        return serialDeviceForPort(entry.number);
+    }
+    return {};
+}
+
+bool Form1::start()
+{
+    Dialog dialog(this);
+    dialog.exec();
+
+    QString problem;
+    const QString device = deviceFor(dialog.portEntry(), &problem);
+    if (device.isEmpty()) {
+        fail(problem);
+        return false;
+    }
+    try {
+        m_link->open(device);
+    } catch (const SerialError &error) {
+        fail(error.message());
+        return false;
+    }
+
+    Timer1->start();
+    m_dial.setVisible(u"Image1", true);
+    Frame1->move(twipsToWholePixels(kFrameMarginTwips), twipsToWholePixels(kFrameMarginTwips));
+    resetMarkers(m_dial, m_markers);
+    layoutDial(m_dial);
+    m_dial.takeDirty();  // the first paint draws everything anyway
+    return true;
+}
+
+void Form1::tick()
+{
+    if (!Timer1->isActive() || m_inTick)
+        return;
+    m_inTick = true;
+    try {
+        if (const std::optional<RadioStatus> status = pollStatus(*m_link)) {
+            showFrequency(status->frequencyMHz);
+            placePointer(m_dial, *status);
+            updateNotes(m_dial, *status);
+            updateMarkers(m_dial, m_markers, *status);
+            Frame1->repaintAreas(m_dial.takeDirty());
+        }
+    } catch (const SerialError &error) {
+        fail(error.message());
+    }
+    m_inTick = false;
+}
+
+void Form1::showFrequency(double frequencyMHz)
+{
+    const QString text = readoutText(frequencyMHz, locale().decimalPoint().front());
+    if (Text1->text() != text)
+        Text1->setText(text);
+}
+
+void Form1::fail(const QString &message)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    // Stop first: a device that hung up would otherwise keep the event loop
+    // busy while the message waits for the operator.
+    shutdown();
+    std::fprintf(stderr, "tunemark: %s\n", qPrintable(message));
+    m_presentError(message);
+    hide();
+    emit fatalError(1);
+}
+
+void Form1::shutdown()
+{
+    Timer1->stop();
+    if (m_link->isOpen())
+        m_link->close();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    shutdown();
+    event->accept();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "dialface.h"
+#include "markers.h"
+#include "portentry.h"
+#include "radiostatus.h"
+#include "seriallink.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class DialWidget;
+class Dialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// "Transceiver Tunemark": the main window. It owns the serial port, the timer,
+// the dial and the memory of where the operator was, for the program's whole
+// life. Everything runs on the window thread: start-up, the 100 ms tick,
+// the buttons and shutdown.
+class Form1 final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kTickInterval{100};
+
+    // The port comes from the caller so that tests can hand in a scripted one.
+    explicit Form1(std::unique_ptr<SerialLink> link, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Start-up, before the window is first shown: asks for the port, opens it,
+    // enables the timer, shows the backlight, places the frame, resets the
+    // memory markers and lays out the dial. Returns false when the port could
+    // not be opened; the operator has then been told why.
+    bool start();
+
+    // One tick: poll the radio and, when it answered, move the display.
+    void tick();
+
+    // How an error is put to the operator; a message box unless replaced.
+    void setErrorPresenter(std::function<void(const QString &)> presenter);
+
+    void showFrequency(double frequencyMHz);
+
+    const DialFace &dial() const { return m_dial; }
+    const MarkerMemory &markerMemory() const { return m_markers; }
+    SerialLink &link() { return *m_link; }
+
+signals:
+    // The port failed while the program ran: the operator has been told, the
+    // timer is stopped and the port closed; the program ends with this code.
+    void fatalError(int exitCode);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void fail(const QString &message);
+    void shutdown();
+    QString deviceFor(const PortEntry &entry, QString *problem) const;
+
+    std::unique_ptr<SerialLink> m_link;
+    DialFace m_dial;
+    MarkerMemory m_markers;
+    std::function<void(const QString &)> m_presentError;
+    bool m_failed = false;
+    bool m_inTick = false;
+
+    DialWidget *Frame1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QLabel *Label59 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QTimer *Timer1 = nullptr;
+};

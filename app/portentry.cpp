@@ -1,0 +1,91 @@
+#include "portentry.h"
+
+#include <QRegularExpression>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+        || c == QLatin1Char('\r');
+}
+} // namespace
+
+std::optional<double> leadingNumber(const QString &text)
+{
+    // Gather the characters that can make up a number, skipping blanks, and
+    // stop at the first that cannot continue it.
+    QString number;
+    bool digits = false;
+    bool point = false;
+    bool exponent = false;
+    bool exponentDigits = false;
+    for (const QChar c : text) {
+        if (isBlank(c))
+            continue;
+        const QChar last = number.isEmpty() ? QChar() : number.back();
+        if (c.isDigit() && c.unicode() < 128) {
+            number += c;
+            (exponent ? exponentDigits : digits) = true;
+        } else if ((c == QLatin1Char('+') || c == QLatin1Char('-'))
+                   && (number.isEmpty() || last == QLatin1Char('e'))) {
+            number += c;
+        } else if (c == QLatin1Char('.') && !point && !exponent) {
+            number += c;
+            point = true;
+        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E') || c == QLatin1Char('d')
+                    || c == QLatin1Char('D'))
+                   && digits && !exponent) {
+            number += QLatin1Char('e');
+            exponent = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    // An exponent mark with no digits after it does not belong to the number.
+    if (exponent && !exponentDigits) {
+        while (!number.isEmpty() && !number.back().isDigit() && number.back() != QLatin1Char('.'))
+            number.chop(1);
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok)  // an exponent too large for a double
+        return number.startsWith(QLatin1Char('-')) ? -std::numeric_limits<double>::infinity()
+                                                   : std::numeric_limits<double>::infinity();
+    return value;
+}
+
+PortEntry readPortEntry(const QString &text)
+{
+    PortEntry entry;
+    entry.text = text;
+
+    const QString trimmed = text.trimmed();
+    // A device name: a path, or a name that starts with a letter (COM12,
+    // ttyUSB0). Those that hold no blanks only: "one" is not a device.
+    static const QRegularExpression deviceName(
+        QStringLiteral(R"(^(/|\\\\\.\\)\S+$|^(COM\d+|tty\S+|cu\.\S+|rfcomm\d+)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const std::optional<double> value = leadingNumber(text);
+    if (!value && deviceName.match(trimmed).hasMatch()) {
+        entry.kind = PortEntry::Kind::Device;
+        entry.device = trimmed;
+        return entry;
+    }
+
+    // Round halves to even, as the default floating-point rounding does.
+    const double rounded = std::nearbyint(value.value_or(0.0));
+    if (!(rounded >= std::numeric_limits<std::int16_t>::min()
+          && rounded <= std::numeric_limits<std::int16_t>::max())) {
+        entry.kind = PortEntry::Kind::Overflow;
+        return entry;
+    }
+    entry.number = int(rounded);
+    return entry;
+}

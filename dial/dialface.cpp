@@ -1,0 +1,102 @@
+#include "dialface.h"
+
+#include "twips.h"
+
+#include <utility>
+
+#include <algorithm>
+#include <stdexcept>
+
+DialElement &DialFace::add(DialElement element)
+{
+    if (m_index.contains(element.name))
+        throw std::logic_error("duplicate dial element " + element.name.toStdString());
+    m_index.insert(element.name, int(m_elements.size()));
+    m_elements.push_back(std::move(element));
+    ++m_staticRevision;
+    return m_elements.back();
+}
+
+int DialFace::indexOf(QStringView name) const
+{
+    return m_index.value(name.toString(), -1);
+}
+
+int DialFace::checkedIndex(QStringView name) const
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        throw std::logic_error("no dial element " + name.toString().toStdString());
+    return index;
+}
+
+const DialElement &DialFace::element(QStringView name) const
+{
+    return m_elements[size_t(checkedIndex(name))];
+}
+
+QRectF DialFace::bounds(const DialElement &e)
+{
+    if (e.kind == DialElement::Kind::Line) {
+        // Half the pen on every side, and one pixel more for the way whole
+        // pixels are picked for a thin line.
+        const double pad = (e.penWidth / 2.0 + 1.0) * kTwipsPerPixel;
+        return QRectF(QPointF(std::min(e.x1, e.x2), std::min(e.y1, e.y2)),
+                      QPointF(std::max(e.x1, e.x2), std::max(e.y1, e.y2)))
+            .adjusted(-pad, -pad, pad, pad);
+    }
+    const double pad = kTwipsPerPixel;  // the outline's pixel
+    return QRectF(e.left, e.top, e.width, e.height).adjusted(-pad, -pad, pad, pad);
+}
+
+void DialFace::touched(int index, const QRectF &before)
+{
+    const DialElement &e = m_elements[size_t(index)];
+    if (!e.live) {
+        ++m_staticRevision;
+    }
+    m_dirty.push_back(before);
+    const QRectF after = bounds(e);
+    if (after != before)
+        m_dirty.push_back(after);
+}
+
+void DialFace::setVisible(int index, bool visible)
+{
+    DialElement &e = m_elements[size_t(index)];
+    if (e.visible == visible)
+        return;
+    const QRectF before = bounds(e);
+    e.visible = visible;
+    touched(index, before);
+}
+
+void DialFace::setLeft(int index, int left)
+{
+    DialElement &e = m_elements[size_t(index)];
+    if (e.left == left)
+        return;
+    const QRectF before = bounds(e);
+    e.left = left;
+    if (e.visible)
+        touched(index, before);
+}
+
+void DialFace::setLine(int index, float x1, float y1, float x2, float y2)
+{
+    DialElement &e = m_elements[size_t(index)];
+    if (e.x1 == x1 && e.y1 == y1 && e.x2 == x2 && e.y2 == y2)
+        return;
+    const QRectF before = bounds(e);
+    e.x1 = x1;
+    e.y1 = y1;
+    e.x2 = x2;
+    e.y2 = y2;
+    if (e.visible)
+        touched(index, before);
+}
+
+std::vector<QRectF> DialFace::takeDirty()
+{
+    return std::exchange(m_dirty, {});
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dialface.h"
+
+#include <QFrame>
+#include <QPixmap>
+#include <QTransform>
+
+#include <vector>
+
+// Frame1: the grey frame that holds the dial, the readout and the buttons.
+// It paints the dial's elements in their order through one twips-to-pixels
+// transform. Runs of fixed elements are drawn once into pixmaps at the
+// screen's device pixel ratio; a repaint copies those and draws only the
+// elements the ticks move, and a tick repaints only the area that changed.
+class DialWidget final : public QFrame
+{
+    Q_OBJECT
+
+public:
+    static inline const QColor kFrameGrey{0x80, 0x80, 0x80};
+
+    explicit DialWidget(const DialFace &dial, QWidget *parent = nullptr);
+
+    // Schedules a repaint of these areas, in twips (what DialFace::takeDirty gives).
+    void repaintAreas(const std::vector<QRectF> &areas);
+
+    // The twips-to-pixels transform of all painting.
+    static QTransform twipsTransform();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Layer
+    {
+        int first = 0;   // index of its first element
+        int last = 0;    // one past its last
+        bool live = false;
+        QPixmap cache;   // fixed runs only
+    };
+
+    // ratio: device pixels per logical pixel of the device being painted.
+    void rebuildLayers(qreal ratio);
+    void paintElement(QPainter &painter, const DialElement &element) const;
+    void paintFrame(QPainter &painter) const;
+
+    const DialFace &m_dial;
+    std::vector<Layer> m_layers;
+    int m_cachedRevision = -1;
+    qreal m_cachedRatio = 0;
+    QSize m_cachedSize;
+    QPixmap m_backlight;        // scaled once per device pixel ratio
+};

@@ -1,0 +1,93 @@
+#include "pointer.h"
+
+#include "bandrows.h"
+
+namespace {
+
+const QColor kPointerRed{0xFF, 0x00, 0x00};
+constexpr int kPointerPenWidth = 2;  // pixels
+
+// Before the radio has answered the pointer stands on 30 m at 10.142 MHz.
+constexpr int kInitialRow = 3;
+constexpr double kInitialMHz = 10.142;
+
+// The pointer's arithmetic works in whole-scale twips per MHz and halves it on
+// the 10 m rows, which are drawn at half the scale of the others.
+constexpr double kPointerTwipsPerMHz = 20000.0;
+constexpr double kFullScale = 1.0;
+
+// The radio's 160 m and 80 m band codes choose their row whatever the
+// frequency says; from 40 m up the frequency alone decides.
+constexpr std::uint8_t kBandCode160m = 4;
+constexpr std::uint8_t kBandCode80m = 8;
+constexpr int kRow160m = 0;
+constexpr int kRow80m = 1;
+constexpr int kFirstRowByFrequency = 2;
+
+std::optional<int> pointerRow(const RadioStatus &status)
+{
+    if (status.bandCode == kBandCode160m)
+        return kRow160m;
+    if (status.bandCode == kBandCode80m)
+        return kRow80m;
+    // 29.0 MHz ends one 10 m row and starts the next; the first row tested wins.
+    for (int r = kFirstRowByFrequency; r < int(kBandRows.size()); ++r) {
+        const BandRow &row = kBandRows[size_t(r)];
+        if (row.startMHz <= status.frequencyMHz && status.frequencyMHz <= row.endMHz)
+            return r;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PointerPlace pointerPlace(const RadioStatus &status)
+{
+    PointerPlace place;
+    place.row = pointerRow(status);
+    double scale = kFullScale;
+    double diff = 0.0;
+    if (place.row) {
+        const BandRow &row = kBandRows[size_t(*place.row)];
+        scale = row.twipsPerMHz / kPointerTwipsPerMHz;
+        diff = status.frequencyMHz - row.startMHz;
+    }
+    place.x = float(scale * (diff * kPointerTwipsPerMHz) + kScaleLeft);
+    return place;
+}
+
+void addPointer(DialFace &dial)
+{
+    const float x = float(xForFrequency(kBandRows[kInitialRow], kInitialMHz));
+    DialElement line;
+    line.name = kPointerName.toString();
+    line.kind = DialElement::Kind::Line;
+    line.x1 = x;
+    line.x2 = x;
+    line.y1 = float(pointerTop(kInitialRow));
+    line.y2 = float(pointerBottom(kInitialRow));
+    line.colour = kPointerRed;
+    line.penWidth = kPointerPenWidth;
+    line.live = true;
+    dial.add(std::move(line));
+}
+
+void placePointer(DialFace &dial, const RadioStatus &status)
+{
+    const PointerPlace place = pointerPlace(status);
+
+    // With no row the pointer keeps its y: it stays in the row it was in.
+    const DialElement &pointer = dial.element(kPointerName);
+    float y1 = pointer.y1;
+    float y2 = pointer.y2;
+    if (place.row) {
+        const int r = *place.row;
+        y1 = float(pointerTop(r));
+        y2 = float(pointerBottom(r));
+        // The pointer stands where this band and mode class's marker would.
+        const BandRow &row = kBandRows[size_t(r)];
+        dial.setVisible(QString::fromLatin1(status.modeClass == kModeCw ? row.cwMarker : row.otherMarker),
+                        false);
+    }
+    dial.setLine(kPointerName, place.x, y1, place.x, y2);
+}

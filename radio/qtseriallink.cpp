@@ -1,0 +1,215 @@
+#include "qtseriallink.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cmath>
+
+namespace {
+constexpr std::chrono::milliseconds kWriteTimeout{1000};
+
+// Marks a stretch in which port errors belong to the running call.
+class InCall
+{
+public:
+    explicit InCall(bool &flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~InCall() { m_flag = m_was; }
+    InCall(const InCall &) = delete;
+    InCall &operator=(const InCall &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_was;
+};
+
+bool isError(QSerialPort::SerialPortError error)
+{
+    return error != QSerialPort::NoError && error != QSerialPort::TimeoutError;
+}
+} // namespace
+
+QString serialDeviceForPort(int portNumber)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portNumber);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+#endif
+}
+
+QtSerialLink::QtSerialLink(QObject *parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onErrorOccurred);
+}
+
+QtSerialLink::~QtSerialLink()
+{
+    close();
+}
+
+void QtSerialLink::open(const QString &device)
+{
+    InCall call(m_inCall);
+    m_device = device;
+    m_failed = false;
+    m_port.setPortName(device);
+    m_port.setBaudRate(kBaudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::TwoStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.setReadBufferSize(kReceiveBufferSize);
+    if (!m_port.open(QIODevice::ReadWrite))
+        fail();
+    setModemLine(&QSerialPort::setDataTerminalReady, true);
+    setModemLine(&QSerialPort::setRequestToSend, false);
+}
+
+void QtSerialLink::setModemLine(bool (QSerialPort::*setter)(bool), bool on)
+{
+    if ((m_port.*setter)(on))
+        return;
+    const auto error = m_port.error();
+    // A pseudo-terminal or a bare adapter has no modem-control lines: skip them.
+    // Anything else (the device went away) is a real failure.
+    if (error != QSerialPort::UnsupportedOperationError && error != QSerialPort::UnknownError
+        && isError(error))
+        fail();
+    m_port.clearError();
+}
+
+void QtSerialLink::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtSerialLink::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+void QtSerialLink::write(const QByteArray &bytes)
+{
+    InCall call(m_inCall);
+    if (m_port.write(bytes) != bytes.size())
+        fail();
+    // The window does not return to its event loop before the answer is in, so
+    // push the request out now rather than when Qt would next get round to it.
+    const QDeadlineTimer deadline(kWriteTimeout);
+    while (m_port.bytesToWrite() > 0) {
+        if (!m_port.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            if (isError(m_port.error()))
+                fail();
+            if (deadline.hasExpired())
+                throw SerialError(QCoreApplication::translate("Tunemark",
+                    "The serial port %1 did not take the request within %2 ms. "
+                    "Check the cable to the radio.").arg(m_device).arg(kWriteTimeout.count()));
+        }
+    }
+}
+
+qint64 QtSerialLink::bytesWaiting()
+{
+    if (m_failed || !m_port.isOpen())
+        throw SerialError(describe(QSerialPort::ResourceError, m_port.errorString()));
+    return m_port.bytesAvailable();
+}
+
+QByteArray QtSerialLink::takeAll()
+{
+    InCall call(m_inCall);
+    QByteArray bytes = m_port.readAll();
+    if (isError(m_port.error()))
+        fail();
+    return bytes;
+}
+
+void QtSerialLink::waitForBytes(Clock::time_point deadline)
+{
+    InCall call(m_inCall);
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero())
+        return;
+    // Qt waits in whole milliseconds; round up so the bound is never cut short.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left);
+    if (!m_port.waitForReadyRead(int(ms.count()))) {
+        if (isError(m_port.error()))
+            fail();
+        m_port.clearError();
+    }
+}
+
+void QtSerialLink::fail()
+{
+    const auto error = m_port.error();
+    const QString reason = m_port.errorString();
+    m_failed = true;
+    m_port.clearError();
+    // A device that hung up keeps reporting it: close it so nothing spins.
+    close();
+    throw SerialError(describe(error, reason));
+}
+
+void QtSerialLink::onErrorOccurred(QSerialPort::SerialPortError error)
+{
+    if (m_inCall || m_failed || !isError(error))
+        return;
+    m_failed = true;
+    const QString message = describe(error, m_port.errorString());
+    // Qt is still inside its own read handler here: close and report once it has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            m_port.clearError();
+            close();
+            reportFailure(message);
+        },
+        Qt::QueuedConnection);
+}
+
+QString QtSerialLink::describe(QSerialPort::SerialPortError error, const QString &reason) const
+{
+    const auto tr = [](const char *text) { return QCoreApplication::translate("Tunemark", text); };
+    const QString device = m_device;
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return tr("The serial port %1 does not exist (%2).\n\n"
+                  "Check that the radio's CAT cable or USB serial adapter is plugged in, "
+                  "then start Tunemark again and type the right port number or device name "
+                  "(for example 1 for COM1 or /dev/ttyS0, or /dev/ttyUSB0).")
+            .arg(device, reason);
+    case QSerialPort::PermissionError:
+        if (reason.contains(QLatin1String("busy"), Qt::CaseInsensitive)
+            || reason.contains(QLatin1String("in use"), Qt::CaseInsensitive))
+            return tr("The serial port %1 is in use by another program (%2).\n\n"
+                      "Close the other program that talks to the radio, then start Tunemark again.")
+                .arg(device, reason);
+#ifdef Q_OS_WIN
+        return tr("Windows refused to open the serial port %1 (%2).\n\n"
+                  "Close any other program that uses the port, then start Tunemark again.")
+            .arg(device, reason);
+#else
+        return tr("You may not open the serial port %1 (%2).\n\n"
+                  "Add your user to the group that owns the port, usually dialout: "
+                  "sudo usermod -aG dialout $USER, then log out and back in and start Tunemark again.")
+            .arg(device, reason);
+#endif
+    case QSerialPort::OpenError:
+        return tr("The serial port %1 is already open (%2).\n\n"
+                  "Close the other program that talks to the radio, then start Tunemark again.")
+            .arg(device, reason);
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::NotOpenError:
+        return tr("The serial port %1 stopped working (%2).\n\n"
+                  "The cable or USB serial adapter may have been unplugged. "
+                  "Plug it back in and start Tunemark again.")
+            .arg(device, reason);
+    default:
+        return tr("The serial port %1 reported an error: %2.\n\n"
+                  "Check the radio's cable, then start Tunemark again.")
+            .arg(device, reason);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "seriallink.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+// The name of the serial device for a port number as the operator types it:
+// COMn on Windows, /dev/ttyS{n-1} elsewhere (COM1 is /dev/ttyS0).
+QString serialDeviceForPort(int portNumber);
+
+// The radio's serial line through Qt SerialPort: 4800 bit/s, 8 data bits, no
+// parity, 2 stop bits, no flow control, DTR asserted, RTS not, a 1024-byte
+// receive buffer, raw bytes. The port is never read by the event loop on our
+// behalf in a way that matters: whatever arrives between two polls simply waits
+// in the receive buffer.
+class QtSerialLink final : public QObject, public SerialLink
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint32 kBaudRate = 4800;
+    static constexpr qint64 kReceiveBufferSize = 1024;
+
+    explicit QtSerialLink(QObject *parent = nullptr);
+    ~QtSerialLink() override;
+
+    void open(const QString &device) override;
+    void close() override;
+    bool isOpen() const override;
+
+    void write(const QByteArray &bytes) override;
+    qint64 bytesWaiting() override;
+    QByteArray takeAll() override;
+    void waitForBytes(Clock::time_point deadline) override;
+
+    QString deviceName() const { return m_device; }
+    // The operating system's handle of the open port, for checks of the line settings.
+    qintptr handle() const { return m_port.handle(); }
+
+private:
+    void setModemLine(bool (QSerialPort::*setter)(bool), bool on);
+    [[noreturn]] void fail();
+    QString describe(QSerialPort::SerialPortError error, const QString &reason) const;
+    void onErrorOccurred(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    QString m_device;
+    bool m_inCall = false;   // errors inside our own calls are thrown, not reported
+    bool m_failed = false;
+};

@@ -1,0 +1,295 @@
+// The main window on a scripted port: its look, start-up, the tick, shutdown
+// and the errors the operator can cause.
+#include "dialog.h"
+#include "fakelink.h"
+#include "form1.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QByteArray record(const char *hex)
+{
+    QByteArray bytes = QByteArray::fromHex(hex);
+    bytes.resize(kReplyLength, '\0');
+    return bytes;
+}
+
+// Answers the port dialog as soon as it is up: types text and presses OK, or
+// closes it by its close box when text is empty.
+void answerDialog(const QString &text)
+{
+    QTimer::singleShot(0, [text] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        if (text.isNull()) {
+            dialog->close();
+            return;
+        }
+        dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(text);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKButton")),
+                          Qt::LeftButton);
+    });
+}
+
+struct Started
+{
+    Form1 *form = nullptr;
+    FakeLink *link = nullptr;
+    QStringList errors;
+    bool timerActiveAtOpen = true;
+    bool timerActiveAtClose = true;
+    std::unique_ptr<Form1> owner;
+};
+
+std::unique_ptr<Started> startForm(const QString &typed, bool expectOpen = true)
+{
+    auto started = std::make_unique<Started>();
+    auto link = std::make_unique<FakeLink>();
+    started->link = link.get();
+    started->owner = std::make_unique<Form1>(std::move(link));
+    started->form = started->owner.get();
+    Started *s = started.get();
+    s->form->setErrorPresenter([s](const QString &message) { s->errors << message; });
+    auto *timer = s->form->findChild<QTimer *>(QStringLiteral("Timer1"));
+    s->link->onOpen = [s, timer](const QString &) { s->timerActiveAtOpen = timer->isActive(); };
+    s->link->onClose = [s, timer] { s->timerActiveAtClose = timer->isActive(); };
+    answerDialog(typed);
+    const bool ok = s->form->start();
+    if (ok != expectOpen)
+        qWarning() << "start() gave" << ok << s->errors;
+    return started;
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void looksAsDesigned();
+    void startUpOpensThePortBeforeTheTimer_data();
+    void startUpOpensThePortBeforeTheTimer();
+    void badPortEndsWithAMessage_data();
+    void badPortEndsWithAMessage();
+    void openErrorIsShown();
+
+    void tickShowsTheFrequency();
+    void tickWithoutAnswerChangesNothing();
+    void tickIsSkippedOnceTheTimerStops();
+    void portFailureInATickEndsCleanly();
+    void portFailureBetweenTicksEndsCleanly();
+
+    void exitAndCloseBoxStopTheTimerFirst_data();
+    void exitAndCloseBoxStopTheTimerFirst();
+};
+
+void TestForm1::looksAsDesigned()
+{
+    auto s = startForm(QStringLiteral("1"));
+    Form1 &form = *s->form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Transceiver Tunemark"));
+    QCOMPARE(form.size(), QSize(736, 457));  // 11040 x 6855 twips
+    QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::black));
+
+    auto *frame = form.findChild<QWidget *>(QStringLiteral("Frame1"));
+    QVERIFY(frame);
+    QCOMPARE(frame->geometry(), QRect(7, 7, 721, 441));
+
+    struct Expected { const char *name; QRect geometry; const char *text; };
+    const Expected controls[] = {
+        {"Text1", QRect(304, 224, 113, 33), "10.14000"},
+        {"Label59", QRect(424, 224, 65, 25), "MHz"},
+        {"Command1", QRect(616, 392, 81, 25), "Exit"},
+        {"Command2", QRect(528, 392, 81, 25), "Lights on/off"},
+    };
+    for (const Expected &c : controls) {
+        auto *widget = frame->findChild<QWidget *>(QLatin1String(c.name));
+        QVERIFY2(widget, c.name);
+        QCOMPARE(widget->geometry(), c.geometry);
+        QCOMPARE(widget->property("text").toString(), QLatin1String(c.text));
+    }
+    auto *readout = frame->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QCOMPARE(readout->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QVERIFY(readout->font().bold());
+    QCOMPARE(readout->font().pixelSize(), 24);  // 18 pt at 96 dpi
+    QVERIFY(!readout->isReadOnly());
+    QCOMPARE(QApplication::focusWidget(), readout);
+
+    // Every character of the widest readout fits inside the box.
+    const QFontMetrics metrics(readout->font());
+    for (const char *text : {"14.23000", "28.00000", "29.70000"}) {
+        const int room = readout->contentsRect().width() - 4;  // the line edit's own margins
+        QVERIFY2(metrics.horizontalAdvance(QLatin1String(text)) <= room,
+                 qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                .arg(QLatin1String(text))
+                                .arg(metrics.horizontalAdvance(QLatin1String(text)))
+                                .arg(room)));
+    }
+}
+
+void TestForm1::startUpOpensThePortBeforeTheTimer_data()
+{
+    QTest::addColumn<QString>("typed");  // a null string closes the dialog by its close box
+    QTest::addColumn<QString>("device");
+    QTest::newRow("1") << "1" << "/dev/ttyS0";
+    QTest::newRow("4x") << "4x" << "/dev/ttyS3";
+    QTest::newRow("close box") << QString() << "/dev/ttyS0";
+    QTest::newRow("/dev/ttyUSB0") << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+}
+
+void TestForm1::startUpOpensThePortBeforeTheTimer()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, device);
+    auto s = startForm(typed);
+    QCOMPARE(s->link->openedDevice, device);
+    QVERIFY(!s->timerActiveAtOpen);
+    QVERIFY(s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    QCOMPARE(s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->interval(), 100);
+    QVERIFY(s->form->dial().element(u"Image1").visible);
+    const MarkerMemory &memory = s->form->markerMemory();
+    QCOMPARE(memory.lastMode, QStringLiteral("cw"));
+    QCOMPARE(int(memory.lastBandCode), 99);
+    QCOMPARE(int(memory.lastPointerX), -100);
+    QVERIFY(s->errors.isEmpty());
+}
+
+void TestForm1::badPortEndsWithAMessage_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("0") << "0" << "port numbers start at 1";
+    QTest::newRow("-3") << "-3" << "port -3 is not valid";
+    QTest::newRow("empty") << "" << "port numbers start at 1";
+    QTest::newRow("a word") << "radio" << "\"radio\"";
+    QTest::newRow("past 16 bits") << "70000" << "outside -32768 to 32767";
+}
+
+void TestForm1::badPortEndsWithAMessage()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, mentions);
+    auto s = startForm(typed, false);
+    QVERIFY(!s->link->isOpen());
+    QCOMPARE(s->errors.size(), 1);
+    QVERIFY2(s->errors.front().contains(mentions), qPrintable(s->errors.front()));
+    QVERIFY(!s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+}
+
+void TestForm1::openErrorIsShown()
+{
+    auto link = std::make_unique<FakeLink>();
+    link->onOpen = [](const QString &device) {
+        throw SerialError(QStringLiteral("The serial port %1 does not exist").arg(device));
+    };
+    Form1 form(std::move(link));
+    QStringList errors;
+    form.setErrorPresenter([&](const QString &message) { errors << message; });
+    answerDialog(QStringLiteral("9"));
+    QVERIFY(!form.start());
+    QCOMPARE(errors, QStringList{QStringLiteral("The serial port /dev/ttyS8 does not exist")});
+    QVERIFY(!form.findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+}
+
+void TestForm1::tickShowsTheFrequency()
+{
+    auto s = startForm(QStringLiteral("1"));
+    s->link->buffer = record("1115BE6800");  // 14.25 MHz
+    s->form->tick();
+    QCOMPARE(s->link->written, QByteArray::fromHex("0000000210"));
+    auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QCOMPARE(readout->text(), QStringLiteral("14.25000"));
+
+    s->link->buffer = record("0B0AD5DA00");  // 7.10106 MHz
+    s->form->tick();
+    QCOMPARE(readout->text(), QStringLiteral("7.10106"));
+}
+
+void TestForm1::tickWithoutAnswerChangesNothing()
+{
+    auto s = startForm(QStringLiteral("1"));
+    auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    readout->setText(QStringLiteral("typed"));
+    s->link->buffer = record("1115BE6800").left(15);
+    s->form->tick();
+    QCOMPARE(readout->text(), QStringLiteral("typed"));
+    QCOMPARE(s->link->queries, kQueryBound + 1);
+    QVERIFY(s->errors.isEmpty());
+}
+
+void TestForm1::tickIsSkippedOnceTheTimerStops()
+{
+    auto s = startForm(QStringLiteral("1"));
+    s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    s->link->buffer = record("1115BE6800");
+    s->form->tick();
+    QVERIFY(s->link->written.isEmpty());
+}
+
+void TestForm1::portFailureInATickEndsCleanly()
+{
+    auto s = startForm(QStringLiteral("1"));
+    QSignalSpy fatal(s->form, &Form1::fatalError);
+    // The port fails in the middle of the wait.
+    s->link->failAtQuery = 3;
+    s->form->tick();
+    QCOMPARE(s->errors.size(), 1);
+    QVERIFY(s->errors.front().contains(QStringLiteral("unplugged")));
+    QVERIFY(!s->link->isOpen());
+    QVERIFY(!s->timerActiveAtClose);
+    QCOMPARE(fatal.size(), 1);
+    QCOMPARE(fatal.front().front().toInt(), 1);
+}
+
+void TestForm1::portFailureBetweenTicksEndsCleanly()
+{
+    auto s = startForm(QStringLiteral("1"));
+    QSignalSpy fatal(s->form, &Form1::fatalError);
+    s->link->failNow(QStringLiteral("The serial port /dev/ttyS0 stopped working"));
+    QCOMPARE(s->errors, QStringList{QStringLiteral("The serial port /dev/ttyS0 stopped working")});
+    QVERIFY(!s->link->isOpen());
+    QVERIFY(!s->timerActiveAtClose);
+    QCOMPARE(fatal.size(), 1);
+    // A second report of the same failure is not shown twice.
+    s->link->failNow(QStringLiteral("again"));
+    QCOMPARE(s->errors.size(), 1);
+}
+
+void TestForm1::exitAndCloseBoxStopTheTimerFirst_data()
+{
+    QTest::addColumn<bool>("viaExit");
+    QTest::newRow("Exit") << true;
+    QTest::newRow("close box") << false;
+}
+
+void TestForm1::exitAndCloseBoxStopTheTimerFirst()
+{
+    QFETCH(bool, viaExit);
+    auto s = startForm(QStringLiteral("1"));
+    s->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s->form));
+    if (viaExit)
+        QTest::mouseClick(s->form->findChild<QPushButton *>(QStringLiteral("Command1")),
+                          Qt::LeftButton);
+    else
+        s->form->close();
+    QVERIFY(!s->form->isVisible());
+    QVERIFY(!s->link->isOpen());
+    QVERIFY(!s->timerActiveAtClose);
+    QVERIFY(s->errors.isEmpty());
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
