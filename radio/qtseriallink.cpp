@@ -200,6 +200,12 @@ QString QtSerialLink::describe(QSerialPort::SerialPortError error, const QString
                   "Close the other program that talks to the radio, then start Tunemark again.")
             .arg(device, reason);
     case QSerialPort::ResourceError:
+        // The system's reason is seldom worth reading here (a stale "inappropriate
+        // ioctl" after a hang-up): the device is simply gone.
+        return tr("The serial port %1 went away while Tunemark was using it.\n\n"
+                  "The cable or USB serial adapter may have been unplugged, or the radio "
+                  "interface switched off. Plug it back in and start Tunemark again.")
+            .arg(device);
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
     case QSerialPort::NotOpenError:

@@ -747,9 +747,10 @@ private:
     }
 
     // The radio counts bytes in fives. The answer clock starts when the fifth
-    // byte has arrived: over the pseudo-terminal the request itself takes no
-    // line time, so its 5 x 2.29 ms on a real cable are not part of what we
-    // simulate; the client accounts for them on its side.
+    // byte has been read. Over the pseudo-terminal the request arrives at
+    // once, so the 5 x 2.29 ms it would spend on a real cable are not
+    // simulated: the answer's last byte comes delay + 16 x 2.29 ms after the
+    // client's write, where a real radio would take 5 x 2.29 ms longer.
     void takeByte(std::uint8_t byte, Nanos received)
     {
         m_frame[m_frameFill++] = byte;
