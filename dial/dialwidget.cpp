@@ -7,12 +7,43 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace {
 // The frame's border: a light line at its right and bottom edge, a dark one
 // at its top and left, as a standard frame is drawn. The backlight, one pixel
 // short of the right and bottom edges, leaves the light line showing.
 const QColor kBorderLight{0xFF, 0xFF, 0xFF};
 const QColor kBorderDark{0x40, 0x40, 0x40};
+
+// The whole logical pixels a horizontal or vertical line covers, as Qt draws
+// such a line aliased at ratio 1: an odd width on the pixel holding the line
+// with the rest shared out evenly, an even width split at the nearest pixel
+// edge, the length from the nearest pixel edge to the nearest pixel edge.
+// Filling this rectangle gives the same pixels at ratio 1 and the same
+// picture, only finer, at every other ratio, where drawLine would centre the
+// pen on the mathematical line and shift it by half a pixel against the
+// boxes and circles that sit on it.
+QRectF pixelRectOfLine(const QLineF &line, int widthPx)
+{
+    const auto across = [widthPx](qreal at) {
+        const qreal pixel = widthPx % 2 ? std::floor(at) : std::floor(at + 0.5);
+        return pixel - widthPx / 2;
+    };
+    const auto along = [](qreal from, qreal to) {
+        const qreal a = std::floor(std::min(from, to) + 0.5);
+        const qreal b = std::floor(std::max(from, to) + 0.5);
+        return std::pair{a, b - a};
+    };
+    if (line.dy() == 0) {
+        const auto [left, length] = along(line.x1(), line.x2());
+        return {left, across(line.y1()), length, qreal(widthPx)};
+    }
+    const auto [top, length] = along(line.y1(), line.y2());
+    return {across(line.x1()), top, qreal(widthPx), length};
+}
 } // namespace
 
 DialWidget::DialWidget(const DialFace &dial, QWidget *parent) : QFrame(parent), m_dial(dial)
@@ -114,14 +145,14 @@ void DialWidget::paintEvent(QPaintEvent *event)
 
 void DialWidget::paintFrame(QPainter &painter) const
 {
+    // Whole-pixel rectangles rather than lines, so that the border stays one
+    // logical pixel wide and inside the frame at every device pixel ratio.
     const QRect r = rect();
     painter.fillRect(r, kFrameGrey);
-    painter.setPen(kBorderDark);
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(kBorderLight);
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), kBorderDark);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), kBorderDark);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), kBorderLight);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), kBorderLight);
 }
 
 void DialWidget::paintElement(QPainter &painter, const DialElement &e) const
@@ -139,11 +170,15 @@ void DialWidget::paintElement(QPainter &painter, const DialElement &e) const
         break;
     }
     case DialElement::Kind::Line: {
-        QPen pen(e.colour, e.penWidth);
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
         const QLineF line = toPixels.map(QLineF(e.x1, e.y1, e.x2, e.y2));
-        painter.drawLine(line);
+        if (line.dx() == 0 || line.dy() == 0) {
+            painter.fillRect(pixelRectOfLine(line, e.penWidth), e.colour);
+        } else {
+            QPen pen(e.colour, e.penWidth);
+            pen.setCapStyle(Qt::FlatCap);
+            painter.setPen(pen);
+            painter.drawLine(line);
+        }
         break;
     }
     case DialElement::Kind::Label: {
@@ -163,15 +198,27 @@ void DialWidget::paintElement(QPainter &painter, const DialElement &e) const
             const qreal d = std::min(box.width(), box.height());
             box = QRectF(box.center() - QPointF(d / 2, d / 2), QSizeF(d, d));
         }
-        // The outline is the box's outermost pixel.
-        const QRectF outline = QRectF(box.toRect()).adjusted(0, 0, -1, -1);
-        painter.setPen(QPen(e.colour, 0));
-        painter.setBrush(e.fill);
-        if (e.kind == DialElement::Kind::Circle)
-            painter.drawEllipse(outline);
-        else
-            painter.drawRect(outline);
-        painter.setBrush(Qt::NoBrush);
+        // On whole logical pixels, with the outline as the box's outermost pixel.
+        const QRect whole = box.toRect();
+        if (e.kind == DialElement::Kind::Square) {
+            // As areas, so that the outline is one logical pixel at every ratio.
+            painter.fillRect(whole, e.colour);
+            painter.fillRect(whole.adjusted(1, 1, -1, -1), e.fill);
+        } else if (painter.paintEngine()->paintDevice()->devicePixelRatioF() == 1.0) {
+            // Pixel for pixel as a plain aliased circle on a standard screen.
+            painter.setPen(QPen(e.colour, 0));
+            painter.setBrush(e.fill);
+            painter.drawEllipse(QRectF(whole).adjusted(0, 0, -1, -1));
+            painter.setBrush(Qt::NoBrush);
+        } else {
+            // Finer screens get a smooth circle with an outline one logical
+            // pixel wide; aliased, its 1-device-pixel outline would all but vanish.
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(e.colour, 1));
+            painter.setBrush(e.fill);
+            painter.drawEllipse(QRectF(whole).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter.setBrush(Qt::NoBrush);
+        }
         break;
     }
     }

@@ -511,7 +511,7 @@ Options parseOptions(int argc, char **argv)
             const auto hz = parseFrequencyMHz(v);
             if (!hz)
                 usageError(strprintf("bad --freq '%s' (MHz, 0 to %.6f)", v.c_str(),
-                                  kMaxFrequencyHz / 1e6));
+                                  std::floor(kMaxFrequencyHz) / 1e6));
             opts.frequencyHz = *hz;
         } else if (arg == "--mode") {
             const auto v = value();
@@ -1024,7 +1024,7 @@ private:
             const auto hz = parseFrequencyMHz(args[0]);
             if (!hz)
                 return complain(strprintf("bad frequency '%s' (MHz, 0 to %.6f)", args[0].c_str(),
-                                       kMaxFrequencyHz / 1e6));
+                                       std::floor(kMaxFrequencyHz) / 1e6));
             stopTour("freq command");
             m_frequencyHz = *hz;
             say(strprintf("ok freq %.6f", m_frequencyHz / 1e6));
