@@ -64,6 +64,8 @@ static_assert(kByteTime == Nanos{2'291'666}, "11 bits at 4800 bit/s is 2.2917 ms
 // Every command is 5 bytes: four parameter bytes, then the opcode. The radio
 // has no other framing, it simply counts bytes in groups of five.
 constexpr std::size_t kCommandLength = 5;
+// What the five bytes of a request spend on the cable before the radio has them.
+constexpr Nanos kRequestLineTime = static_cast<Nanos::rep>(kCommandLength) * kByteTime;
 constexpr std::size_t kOpcodeIndex = 4;
 constexpr std::uint8_t kOpStatusUpdate = 0x10;
 
@@ -746,11 +748,11 @@ private:
         }
     }
 
-    // The radio counts bytes in fives. The answer clock starts when the fifth
-    // byte has been read. Over the pseudo-terminal the request arrives at
-    // once, so the 5 x 2.29 ms it would spend on a real cable are not
-    // simulated: the answer's last byte comes delay + 16 x 2.29 ms after the
-    // client's write, where a real radio would take 5 x 2.29 ms longer.
+    // The radio counts bytes in fives. Over the pseudo-terminal the request
+    // arrives the moment the client writes it; on a real cable its five bytes
+    // take 5 x 2.29 ms to cross, so the radio sees the fifth byte that much
+    // later. The answer clock starts there, so that a whole exchange takes as
+    // long as it does with the radio: (5 + 16) x 2.29 ms plus the delay.
     void takeByte(std::uint8_t byte, Nanos received)
     {
         m_frame[m_frameFill++] = byte;
@@ -783,7 +785,7 @@ private:
             what = "record";
         }
         ++m_answers;
-        const Nanos start = received + m_answerDelay;
+        const Nanos start = received + kRequestLineTime + m_answerDelay;
         log("rx %s: status request; %s of %zu bytes due from +%.3f ms: %s", frameHex.c_str(),
             what.c_str(), answer.size(), toMs(std::max(start, m_lineFreeAt) - received),
             hexBytes(answer.data(), answer.size()).c_str());
