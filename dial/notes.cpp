@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -97,10 +99,16 @@ constexpr std::string_view kCentredNote = "lblData1";
 constexpr int kNoteHeight = 255;  // twips
 const QColor kNoteYellow{0xFF, 0xFF, 0x80};
 
-bool isUnderLines(const BandPlanNote &note)
-{
-    return std::ranges::find(kNotesUnderLines, std::string_view(note.name)) != kNotesUnderLines.end();
-}
+// Which of kNotes lie under the lines, worked out once when compiling.
+constexpr auto kUnderLines = [] {
+    std::array<bool, kNotes.size()> under{};
+    for (size_t i = 0; i < kNotes.size(); ++i)
+        under[i] = std::ranges::find(kNotesUnderLines, std::string_view(kNotes[i].name))
+            != kNotesUnderLines.end();
+    return under;
+}();
+static_assert(std::ranges::count(kUnderLines, true) == int(kNotesUnderLines.size()),
+              "every note under the lines is in the band plan");
 
 bool holds(const BandPlanNote &note, double f)
 {
@@ -128,26 +136,47 @@ void addNote(DialFace &dial, const BandPlanNote &note)
     dial.add(std::move(label));
 }
 
+// The element of a note, trying the guessed index before a lookup by name.
+int noteIndex(const DialFace &dial, const BandPlanNote &note, int guess)
+{
+    const QLatin1StringView name(note.name);
+    if (guess >= 0 && guess < int(dial.elements().size()) && dial.element(guess).name == name)
+        return guess;
+    const int index = dial.indexOf(QString(name));
+    if (index < 0)
+        throw std::logic_error(std::string("no band-plan note ") + note.name);
+    return index;
+}
+
 } // namespace
 
 void addNotesUnderLines(DialFace &dial)
 {
-    for (const BandPlanNote &note : kNotes) {
-        if (isUnderLines(note))
-            addNote(dial, note);
+    for (size_t i = 0; i < kNotes.size(); ++i) {
+        if (kUnderLines[i])
+            addNote(dial, kNotes[i]);
     }
 }
 
 void addNotesOverLines(DialFace &dial)
 {
-    for (const BandPlanNote &note : kNotes) {
-        if (!isUnderLines(note))
-            addNote(dial, note);
+    for (size_t i = 0; i < kNotes.size(); ++i) {
+        if (!kUnderLines[i])
+            addNote(dial, kNotes[i]);
     }
 }
 
 void updateNotes(DialFace &dial, const RadioStatus &status)
 {
-    for (const BandPlanNote &note : kNotes)
-        dial.setVisible(QString::fromLatin1(note.name), holds(note, status.frequencyMHz));
+    // The notes went in as two runs in table order, so each note normally
+    // stands right after the previous one of its run; looking each of the 49
+    // up by name would cost more than the rest of the tick together.
+    int nextUnder = -1;
+    int nextOver = -1;
+    for (size_t i = 0; i < kNotes.size(); ++i) {
+        int &next = kUnderLines[i] ? nextUnder : nextOver;
+        const int index = noteIndex(dial, kNotes[i], next);
+        dial.setVisible(index, holds(kNotes[i], status.frequencyMHz));
+        next = index + 1;
+    }
 }

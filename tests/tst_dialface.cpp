@@ -1,0 +1,732 @@
+// The fixed face of the dial: segments, ticks, captions, legend, markers,
+// backlight, their drawing order, and what the frame shows when painted.
+#include "bandrows.h"
+#include "dial.h"
+#include "dialwidget.h"
+#include "face.h"
+#include "fonts.h"
+#include "twips.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// Frame1's size: 721 x 441 pixels at 96 dpi.
+constexpr QSize kFrameTwips{10815, 6615};
+const QSize kFramePixels{kFrameTwips.width() / kTwipsPerPixel, kFrameTwips.height() / kTwipsPerPixel};
+
+const QColor kGreen{0x00, 0xFF, 0x00};
+const QColor kBlue{0x00, 0x00, 0xFF};
+const QColor kBlack{0x00, 0x00, 0x00};
+const QColor kMagenta{0xFF, 0x00, 0xFF};
+const QColor kPink{0xFF, 0x80, 0xFF};
+const QColor kBacklightField{0xD4, 0xD8, 0xD7};
+
+const QRegularExpression kSegmentName(QStringLiteral("^ln\\d+[af]?(cw2?|ph)_(ext|adv|all|nov)$"));
+const QRegularExpression kTickName(QStringLiteral("^ln\\d+tick\\d+$"));
+
+DialFace laidOutDial()
+{
+    DialFace dial = makeDial();
+    layoutDial(dial);
+    return dial;
+}
+
+std::vector<const DialElement *> elementsNamed(const DialFace &dial, const QRegularExpression &pattern)
+{
+    std::vector<const DialElement *> found;
+    for (const DialElement &e : dial.elements()) {
+        if (pattern.match(e.name).hasMatch())
+            found.push_back(&e);
+    }
+    return found;
+}
+
+// The notes switch with the frequency; everything else that is a label stays.
+bool isNote(const DialElement &e)
+{
+    return e.kind == DialElement::Kind::Label && e.live;
+}
+
+// The frame as it would appear on a screen of this device pixel ratio.
+QImage render(DialWidget &widget, qreal ratio)
+{
+    QPixmap pixmap(widget.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::cyan);  // shows through wherever the frame paints nothing
+    widget.render(&pixmap);
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage render(const DialFace &dial, qreal ratio)
+{
+    DialWidget widget(dial);
+    widget.resize(kFramePixels);
+    return render(widget, ratio);
+}
+
+QColor pixel(const QImage &image, QPointF logical, qreal ratio)
+{
+    return image.pixelColor((logical * ratio).toPoint());
+}
+
+// The run of device pixels of one colour, across a line, that holds the
+// device pixel at `at`: [first, last + 1) along the image's rows or columns.
+struct Run
+{
+    int first = 0;
+    int end = 0;
+};
+
+Run runAcross(const QImage &image, QPoint at, bool downwards, const QColor &colour)
+{
+    const QPoint step = downwards ? QPoint(0, 1) : QPoint(1, 0);
+    const auto same = [&](QPoint p) { return image.valid(p) && image.pixelColor(p) == colour; };
+    QPoint first = at;
+    while (same(first - step))
+        first -= step;
+    QPoint last = at;
+    while (same(last + step))
+        last += step;
+    return downwards ? Run{first.y(), last.y() + 1} : Run{first.x(), last.x() + 1};
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Places in Frame1, in pixels, where only the backlight (or the frame's grey
+// under it) shows: the middle of the upper left glow, and bare field near the
+// lower right corner.
+constexpr QPointF kGlowPoint{141, 163};
+constexpr QPointF kFieldPoint{665, 415};
+
+} // namespace
+
+class TestDialFace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void segments_data();
+    void segments();
+    void segmentsTileEachRow();
+    void ticks_data();
+    void ticks();
+    void scaleCaptions_data();
+    void scaleCaptions();
+    void fixedLabels_data();
+    void fixedLabels();
+    void fixedTextFitsAndNothingOverlaps();
+    void legend_data();
+    void legend();
+    void markers_data();
+    void markers();
+    void backlightPicture();
+    void drawingOrder();
+
+    void linePixels_data();
+    void linePixels();
+    void legendPixels_data();
+    void legendPixels();
+    void backlightPixels_data();
+    void backlightPixels();
+    void lightsOnOffTwiceRestoresTheLook_data();
+    void lightsOnOffTwiceRestoresTheLook();
+};
+
+void TestDialFace::segments_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<double>("startMHz");
+    QTest::addColumn<double>("endMHz");
+    QTest::addColumn<int>("x1");        // twips
+    QTest::addColumn<int>("x2");        // twips
+    QTest::addColumn<int>("widthPx");
+    QTest::addColumn<QColor>("colour");
+
+    constexpr int cw = 1;
+    constexpr int ph = 3;
+    // clang-format off
+    QTest::newRow("ln160ph_all") << 0 <<  1.800 <<  2.000 <<  360 <<  4360 << ph << kBlack;
+    QTest::newRow("ln80cw_ext")  << 1 <<  3.500 <<  3.525 <<  360 <<   860 << cw << kGreen;
+    QTest::newRow("ln80cw_all")  << 1 <<  3.525 <<  3.675 <<  860 <<  3860 << cw << kBlack;
+    QTest::newRow("ln80cw_nov")  << 1 <<  3.675 <<  3.725 << 3860 <<  4860 << cw << kMagenta;
+    QTest::newRow("ln80cw2_all") << 1 <<  3.725 <<  3.750 << 4860 <<  5360 << cw << kBlack;
+    QTest::newRow("ln80ph_ext")  << 1 <<  3.750 <<  3.775 << 5360 <<  5860 << ph << kGreen;
+    QTest::newRow("ln80ph_adv")  << 1 <<  3.775 <<  3.850 << 5860 <<  7360 << ph << kBlue;
+    QTest::newRow("ln80ph_all")  << 1 <<  3.850 <<  4.000 << 7360 << 10360 << ph << kBlack;
+    QTest::newRow("ln40cw_ext")  << 2 <<  7.000 <<  7.025 <<  360 <<   860 << cw << kGreen;
+    QTest::newRow("ln40cw_all")  << 2 <<  7.025 <<  7.100 <<  860 <<  2360 << cw << kBlack;
+    QTest::newRow("ln40cw_nov")  << 2 <<  7.100 <<  7.150 << 2360 <<  3360 << cw << kMagenta;
+    QTest::newRow("ln40ph_adv")  << 2 <<  7.150 <<  7.225 << 3360 <<  4860 << ph << kBlue;
+    QTest::newRow("ln40ph_all")  << 2 <<  7.225 <<  7.300 << 4860 <<  6360 << ph << kBlack;
+    QTest::newRow("ln30cw_all")  << 3 << 10.100 << 10.150 <<  360 <<  1360 << cw << kBlack;
+    QTest::newRow("ln20cw_ext")  << 4 << 14.000 << 14.025 <<  360 <<   860 << cw << kGreen;
+    QTest::newRow("ln20cw_all")  << 4 << 14.025 << 14.150 <<  860 <<  3360 << cw << kBlack;
+    QTest::newRow("ln20ph_ext")  << 4 << 14.150 << 14.175 << 3360 <<  3860 << ph << kGreen;
+    QTest::newRow("ln20ph_adv")  << 4 << 14.175 << 14.225 << 3860 <<  4860 << ph << kBlue;
+    QTest::newRow("ln20ph_all")  << 4 << 14.225 << 14.350 << 4860 <<  7360 << ph << kBlack;
+    QTest::newRow("ln17cw_all")  << 5 << 18.068 << 18.110 <<  360 <<  1200 << cw << kBlack;
+    QTest::newRow("ln17ph_all")  << 5 << 18.110 << 18.168 << 1200 <<  2360 << ph << kBlack;
+    QTest::newRow("ln15cw_ext")  << 6 << 21.000 << 21.025 <<  360 <<   860 << cw << kGreen;
+    QTest::newRow("ln15cw_all")  << 6 << 21.025 << 21.100 <<  860 <<  2360 << cw << kBlack;
+    QTest::newRow("ln15cw_nov")  << 6 << 21.100 << 21.200 << 2360 <<  4360 << cw << kMagenta;
+    QTest::newRow("ln15ph_ext")  << 6 << 21.200 << 21.225 << 4360 <<  4860 << ph << kGreen;
+    QTest::newRow("ln15ph_adv")  << 6 << 21.225 << 21.300 << 4860 <<  6360 << ph << kBlue;
+    QTest::newRow("ln15ph_all")  << 6 << 21.300 << 21.450 << 6360 <<  9360 << ph << kBlack;
+    QTest::newRow("ln12cw_all")  << 7 << 24.890 << 24.930 <<  360 <<  1160 << cw << kBlack;
+    QTest::newRow("ln12ph_all")  << 7 << 24.930 << 24.990 << 1160 <<  2360 << ph << kBlack;
+    QTest::newRow("ln10cw_all")  << 8 << 28.000 << 28.100 <<  360 <<  1360 << cw << kBlack;
+    QTest::newRow("ln10cw_nov")  << 8 << 28.100 << 28.300 << 1360 <<  3360 << cw << kMagenta;
+    QTest::newRow("ln10ph_nov")  << 8 << 28.300 << 28.500 << 3360 <<  5360 << ph << kMagenta;
+    QTest::newRow("ln10aph_all") << 8 << 28.500 << 29.000 << 5360 << 10360 << ph << kBlack;
+    QTest::newRow("ln10fph_all") << 9 << 29.000 << 29.700 <<  360 <<  7360 << ph << kBlack;
+    // clang-format on
+}
+
+void TestDialFace::segments()
+{
+    QFETCH(int, row);
+    QFETCH(double, startMHz);
+    QFETCH(double, endMHz);
+    QFETCH(int, x1);
+    QFETCH(int, x2);
+    QFETCH(int, widthPx);
+    QFETCH(QColor, colour);
+
+    const DialFace dial = laidOutDial();
+    const DialElement &e = dial.element(QString::fromLatin1(QTest::currentDataTag()));
+    const BandRow &bandRow = kBandRows[size_t(row)];
+
+    QCOMPARE(e.kind, DialElement::Kind::Line);
+    // Placed by the row's scale from the sub-band's frequencies...
+    QCOMPARE(e.x1, float(xForFrequency(bandRow, startMHz)));
+    QCOMPARE(e.x2, float(xForFrequency(bandRow, endMHz)));
+    // ...which lands where the band plan draws it.
+    QCOMPARE(e.x1, float(x1));
+    QCOMPARE(e.x2, float(x2));
+    QCOMPARE(e.y1, float(segmentY(row)));
+    QCOMPARE(e.y2, float(segmentY(row)));
+    QCOMPARE(e.penWidth, widthPx);
+    QCOMPARE(e.colour, colour);
+    QVERIFY(e.visible);
+    QVERIFY(!e.live);
+}
+
+void TestDialFace::segmentsTileEachRow()
+{
+    const DialFace dial = laidOutDial();
+    const std::vector<const DialElement *> segments = elementsNamed(dial, kSegmentName);
+    QCOMPARE(segments.size(), size_t(34));
+
+    std::map<int, std::vector<const DialElement *>> byRow;
+    for (const DialElement *e : segments) {
+        QCOMPARE(e->y1, e->y2);
+        QCOMPARE((int(e->y1) - segmentY(0)) % kRowPitch, 0);
+        byRow[(int(e->y1) - segmentY(0)) / kRowPitch].push_back(e);
+    }
+    QCOMPARE(byRow.size(), kBandRows.size());
+
+    for (auto &[row, lines] : byRow) {
+        std::sort(lines.begin(), lines.end(),
+                  [](const DialElement *a, const DialElement *b) { return a->x1 < b->x1; });
+        const BandRow &bandRow = kBandRows[size_t(row)];
+        QCOMPARE(lines.front()->x1, float(kScaleLeft));
+        for (size_t i = 1; i < lines.size(); ++i) {
+            QVERIFY2(lines[i]->x1 == lines[i - 1]->x2,
+                     qPrintable(lines[i - 1]->name + " does not end where " + lines[i]->name + " begins"));
+        }
+        QCOMPARE(lines.back()->x2, float(xForFrequency(bandRow, bandRow.endMHz)));
+    }
+}
+
+void TestDialFace::ticks_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<int>("firstNumber");
+    QTest::addColumn<QList<int>>("xs");  // twips, left to right
+
+    QTest::newRow("160 m") << 0 << "160" << 1 << QList<int>{360, 2360, 4360};
+    QTest::newRow("80 m") << 1 << "80" << 1 << QList<int>{360, 2360, 4360, 6360, 8360, 10360};
+    QTest::newRow("40 m") << 2 << "40" << 1 << QList<int>{360, 2360, 4360, 6360};
+    QTest::newRow("30 m") << 3 << "30" << 1 << QList<int>{360, 1360};
+    QTest::newRow("20 m") << 4 << "20" << 1 << QList<int>{360, 2360, 4360, 6360, 7360};
+    QTest::newRow("17 m") << 5 << "17" << 1 << QList<int>{360, 2360};
+    QTest::newRow("15 m") << 6 << "15" << 1 << QList<int>{360, 2360, 4360, 6360, 8360, 9360};
+    QTest::newRow("12 m") << 7 << "12" << 1 << QList<int>{360, 2360};
+    QTest::newRow("10 m (28-29)") << 8 << "10" << 1 << QList<int>{360, 2360, 4360, 6360, 8360, 10360};
+    // The second 10 m row goes on counting from the first.
+    QTest::newRow("10 m (29-29.7)") << 9 << "10" << 7 << QList<int>{360, 2360, 4360, 6360, 7360};
+}
+
+void TestDialFace::ticks()
+{
+    QFETCH(int, row);
+    QFETCH(QString, band);
+    QFETCH(int, firstNumber);
+    QFETCH(QList<int>, xs);
+
+    const DialFace dial = laidOutDial();
+    for (int i = 0; i < xs.size(); ++i) {
+        const QString name = QStringLiteral("ln%1tick%2").arg(band).arg(firstNumber + i);
+        QVERIFY2(dial.indexOf(name) >= 0, qPrintable(name));
+        const DialElement &e = dial.element(name);
+        QCOMPARE(e.kind, DialElement::Kind::Line);
+        QCOMPARE(e.x1, float(xs[i]));
+        QCOMPARE(e.x2, float(xs[i]));
+        QCOMPARE(e.y1, float(captionTop(row)));
+        QCOMPARE(e.y2, float(tickBottom(row)));
+        QCOMPARE(e.penWidth, 1);
+        QCOMPARE(e.colour, kBlack);
+    }
+    // No tick beyond the last one of the row.
+    const bool rowContinues = row == 8;
+    if (!rowContinues)
+        QCOMPARE(dial.indexOf(QStringLiteral("ln%1tick%2").arg(band).arg(firstNumber + xs.size())), -1);
+    QCOMPARE(elementsNamed(dial, kTickName).size(), size_t(40));
+}
+
+void TestDialFace::scaleCaptions_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("lefts");  // twips
+
+    // clang-format off
+    QTest::newRow("160 m") << 0 << QStringList{"1.8", "1.9", "2.0"} << QList<int>{240, 2160, 4200};
+    QTest::newRow("80 m") << 1
+        << QStringList{"3.5", "3.525", "3.6", "3.675", "3.7", "3.725", "3.75", "3.775", "3.8", "3.850", "3.9", "4.0"}
+        << QList<int>{240, 720, 2280, 3600, 4200, 4680, 5280, 5760, 6240, 7080, 8280, 10320};
+    QTest::newRow("40 m") << 2 << QStringList{"7.0", "7.025", "7.1", "7.15", "7.2", "7.225", "7.3"}
+                          << QList<int>{240, 720, 2280, 3240, 4200, 4680, 6240};
+    QTest::newRow("30 m") << 3 << QStringList{"10.1", "10.15"} << QList<int>{240, 1200};
+    QTest::newRow("20 m") << 4
+        << QStringList{"14.0", "14.025", "14.1", "14.15", "14.175", "14.2", "14.225", "14.3", "14.35"}
+        << QList<int>{240, 720, 2160, 3120, 3600, 4200, 4800, 6240, 7080};
+    QTest::newRow("17 m") << 5 << QStringList{"18.068", "18.110", "18.168"} << QList<int>{240, 1080, 2160};
+    QTest::newRow("15 m") << 6
+        << QStringList{"21.0", "21.025", "21.1", "21.2", "21.225", "21.3", "21.4", "21.45"}
+        << QList<int>{240, 720, 2160, 4200, 4680, 6240, 8160, 9240};
+    QTest::newRow("12 m") << 7 << QStringList{"24.890", "24.930", "24.990"} << QList<int>{240, 960, 2160};
+    QTest::newRow("10 m (28-29)") << 8
+        << QStringList{"28.0", "28.1", "28.2", "28.3", "28.4", "28.5", "28.6", "28.8", "29.0"}
+        << QList<int>{240, 1200, 2160, 3240, 4200, 5280, 6240, 8160, 10200};
+    QTest::newRow("10 m (29-29.7)") << 9 << QStringList{"29.0", "29.2", "29.4", "29.6", "29.7"}
+                                    << QList<int>{240, 2160, 4200, 6240, 7200};
+    // clang-format on
+}
+
+void TestDialFace::scaleCaptions()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, lefts);
+
+    const DialFace dial = makeDial();
+    std::vector<const DialElement *> captions;
+    for (const DialElement &e : dial.elements()) {
+        if (e.name.startsWith(u"lblScale") && e.top == scaleCaptionTop(row))
+            captions.push_back(&e);
+    }
+    std::sort(captions.begin(), captions.end(),
+              [](const DialElement *a, const DialElement *b) { return a->left < b->left; });
+
+    QStringList gotTexts;
+    QList<int> gotLefts;
+    for (const DialElement *e : captions) {
+        gotTexts << e->text;
+        gotLefts << e->left;
+        QCOMPARE(e->kind, DialElement::Kind::Label);
+        QCOMPARE(e->height, 255);
+        QCOMPARE(e->font, DialFont::Default);
+        QCOMPARE(e->colour, kBlack);
+        QVERIFY(!e->fill.isValid());  // transparent
+        QVERIFY(e->visible);
+    }
+    QCOMPARE(gotTexts, texts);
+    QCOMPARE(gotLefts, lefts);
+}
+
+void TestDialFace::fixedLabels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("box");  // twips
+    QTest::addColumn<DialFont>("font");
+
+    const auto rowCaption = [](int row, int left, int width) {
+        return QRect(left, captionTop(row), width, 255);
+    };
+    QTest::newRow("Label63") << "160" << rowCaption(0, 0, 375) << DialFont::RowCaption;
+    QTest::newRow("Label65") << "80" << rowCaption(1, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label64") << "40" << rowCaption(2, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label66") << "30" << rowCaption(3, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label67") << "20" << rowCaption(4, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label68") << "17" << rowCaption(5, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label69") << "15" << rowCaption(6, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label70") << "12" << rowCaption(7, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label71") << "10" << rowCaption(8, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label72") << "10" << rowCaption(9, 120, 255) << DialFont::RowCaption;
+    QTest::newRow("Label76") << "Lumenscale by Varnel" << QRect(7560, 120, 3135, 375) << DialFont::Title;
+}
+
+void TestDialFace::fixedLabels()
+{
+    QFETCH(QString, text);
+    QFETCH(QRect, box);
+    QFETCH(DialFont, font);
+
+    const DialFace dial = makeDial();
+    const DialElement &e = dial.element(QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(e.kind, DialElement::Kind::Label);
+    QCOMPARE(e.text, text);
+    QCOMPARE(QRect(e.left, e.top, e.width, e.height), box);
+    QCOMPARE(e.font, font);
+    QVERIFY(!e.fill.isValid());
+    QVERIFY(e.visible);
+    QVERIFY(!e.live);
+}
+
+// A label cuts its text at its box, so every fixed caption needs a box as wide
+// as its text in the fonts this machine has, and no two may sit on each other.
+void TestDialFace::fixedTextFitsAndNothingOverlaps()
+{
+    const DialFace dial = makeDial();
+    std::vector<const DialElement *> labels;
+    for (const DialElement &e : dial.elements()) {
+        if (e.kind == DialElement::Kind::Label && !isNote(e))
+            labels.push_back(&e);
+    }
+    QVERIFY(labels.size() >= 65 + 4 + 10 + 1);
+
+    const QRect dialArea(0, 0, kFrameTwips.width() - kTwipsPerPixel, kFrameTwips.height() - kTwipsPerPixel);
+    for (const DialElement *e : labels) {
+        const QFontMetricsF metrics(dialFont(e->font));
+        const QRect box(e->left, e->top, e->width, e->height);
+        QVERIFY2(metrics.horizontalAdvance(e->text) <= twipsToPixels(e->width),
+                 qPrintable(e->name + " cuts \"" + e->text + "\""));
+        QVERIFY2(metrics.height() <= twipsToPixels(e->height), qPrintable(e->name));
+        QVERIFY2(dialArea.contains(box), qPrintable(e->name + " reaches out of the dial"));
+        for (const DialElement *other : labels) {
+            if (other != e) {
+                QVERIFY2(!box.intersects(QRect(other->left, other->top, other->width, other->height)),
+                         qPrintable(e->name + " overlaps " + other->name));
+            }
+        }
+    }
+}
+
+void TestDialFace::legend_data()
+{
+    QTest::addColumn<QString>("square");
+    QTest::addColumn<int>("top");  // twips
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("Extra") << "Shape7" << 1920 << kGreen << "Extra";
+    QTest::newRow("Extra and Advanced") << "Shape19" << 2280 << kBlue << "Extra and Advanced";
+    QTest::newRow("Extra, Adv and General") << "Shape20" << 2640 << kBlack << "Extra, Adv and General";
+    // Pink, not the magenta of the Novice segments.
+    QTest::newRow("Extra, Adv, Gen, Nov, Tech+") << "Shape21" << 3000 << kPink << "Extra, Adv, Gen, Nov, Tech+";
+}
+
+void TestDialFace::legend()
+{
+    QFETCH(QString, square);
+    QFETCH(int, top);
+    QFETCH(QColor, colour);
+    QFETCH(QString, caption);
+
+    constexpr int kSquareLeft = 8160;
+    constexpr int kCaptionLeft = 8520;
+    const DialFace dial = makeDial();
+    const DialElement &e = dial.element(square);
+    QCOMPARE(e.kind, DialElement::Kind::Square);
+    QCOMPARE(QRect(e.left, e.top, e.width, e.height), QRect(kSquareLeft, top, 255, 255));
+    QCOMPARE(e.fill, colour);
+    QCOMPARE(e.colour, kBlack);
+    QCOMPARE(e.penWidth, 1);
+    QVERIFY(e.visible);
+
+    const auto captionAt = std::find_if(dial.elements().begin(), dial.elements().end(),
+                                        [&](const DialElement &label) {
+                                            return label.kind == DialElement::Kind::Label
+                                                && label.left == kCaptionLeft && label.top == top;
+                                        });
+    QVERIFY(captionAt != dial.elements().end());
+    QCOMPARE(captionAt->text, caption);
+    QCOMPARE(captionAt->font, DialFont::Default);
+    QVERIFY(!captionAt->fill.isValid());
+}
+
+void TestDialFace::markers_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("cw");
+    QTest::addColumn<QString>("other");
+
+    QTest::newRow("160 m") << 0 << "Shape27" << "Shape28";
+    QTest::newRow("80 m") << 1 << "Shape3" << "Shape5";
+    QTest::newRow("40 m") << 2 << "Shape2" << "Shape6";
+    QTest::newRow("30 m") << 3 << "Shape1" << "Shape29";
+    QTest::newRow("20 m") << 4 << "Shape4" << "Shape8";
+    QTest::newRow("17 m") << 5 << "Shape10" << "Shape9";
+    QTest::newRow("15 m") << 6 << "Shape11" << "Shape14";
+    QTest::newRow("12 m") << 7 << "Shape12" << "Shape15";
+    QTest::newRow("10 m (28-29)") << 8 << "Shape13" << "Shape16";
+    QTest::newRow("10 m (29-29.7)") << 9 << "Shape18" << "Shape17";
+}
+
+void TestDialFace::markers()
+{
+    QFETCH(int, row);
+    QFETCH(QString, cw);
+    QFETCH(QString, other);
+
+    const DialFace dial = makeDial();
+    for (const auto &[name, fill] : {std::pair{cw, kBlue}, std::pair{other, kGreen}}) {
+        const DialElement &e = dial.element(name);
+        QCOMPARE(e.kind, DialElement::Kind::Circle);
+        QCOMPARE(e.top, captionTop(row));
+        QCOMPARE(e.width, 135);
+        QCOMPARE(e.height, 255);
+        QCOMPARE(e.fill, fill);
+        QCOMPARE(e.colour, kBlack);
+        QCOMPARE(e.penWidth, 1);
+        QVERIFY(!e.visible);
+        QVERIFY(e.live);  // moved and switched by every tick
+    }
+}
+
+void TestDialFace::backlightPicture()
+{
+    const DialFace dial = makeDial();
+    const DialElement &e = dial.element(u"Image1");
+    QCOMPARE(e.kind, DialElement::Kind::Picture);
+    // Overhangs the frame's left edge, stops a pixel short of its right and bottom.
+    QCOMPARE(QRect(e.left, e.top, e.width, e.height), QRect(-360, 0, 11160, 6600));
+    QVERIFY(e.visible);
+    QCOMPARE(backlightImage().size(), QSize(648, 360));
+}
+
+void TestDialFace::drawingOrder()
+{
+    const DialFace dial = laidOutDial();
+    const auto &elements = dial.elements();
+    const auto indexWhere = [&](auto predicate, bool last) {
+        int found = -1;
+        for (int i = 0; i < int(elements.size()); ++i) {
+            if (predicate(elements[size_t(i)])) {
+                found = i;
+                if (!last)
+                    break;
+            }
+        }
+        return found;
+    };
+    const auto first = [&](auto predicate) { return indexWhere(predicate, false); };
+    const auto lastOf = [&](auto predicate) { return indexWhere(predicate, true); };
+
+    const auto isCircle = [](const DialElement &e) { return e.kind == DialElement::Kind::Circle; };
+    const auto isFaceLine = [](const DialElement &e) {
+        return (kSegmentName.match(e.name).hasMatch() && e.name != u"ln80cw2_all")
+            || kTickName.match(e.name).hasMatch();
+    };
+    const auto isFixedCaption = [](const DialElement &e) {
+        return e.name.startsWith(u"lblScale") || e.name.startsWith(u"lblLegend");
+    };
+    const auto isLegendSquare = [](const DialElement &e) { return e.kind == DialElement::Kind::Square; };
+    const int crossing = dial.indexOf(u"ln80cw2_all");
+
+    QCOMPARE(dial.indexOf(u"Image1"), 0);
+
+    // The face lies under the markers, and ln80cw2_all on top of them.
+    const int firstMarker = first(isCircle);
+    QVERIFY(lastOf(isFaceLine) < firstMarker);
+    QVERIFY(lastOf(isFixedCaption) < firstMarker);
+    QVERIFY(lastOf(isLegendSquare) < firstMarker);
+    QCOMPARE(lastOf(isCircle) - firstMarker + 1, 20);
+    QCOMPARE(crossing, lastOf(isCircle) + 1);
+
+    // The row captions and the title are in front of everything else.
+    const QStringList frontmost{"Label63", "Label65", "Label64", "Label66", "Label67",
+                                "Label68", "Label69", "Label70", "Label71", "Label72", "Label76"};
+    const int frontCount = int(frontmost.size());
+    for (int i = 0; i < frontCount; ++i)
+        QCOMPARE(dial.indexOf(frontmost[i]), int(elements.size()) - frontCount + i);
+
+    // The notes' places belong to the notes; while they are there, check them.
+    const int pointer = dial.indexOf(u"Line12");
+    const int data1 = dial.indexOf(u"lblData1");
+    const int data4 = dial.indexOf(u"lblData4");
+    const int cwdx1 = dial.indexOf(u"lblCWDX1");
+    if (pointer < 0 || data1 < 0 || data4 < 0 || cwdx1 < 0)
+        QSKIP("the notes and the pointer are not in the dial yet");
+    const int firstFaceLine = first(isFaceLine);
+    for (int underLines : {data1, data4, cwdx1}) {
+        QVERIFY(underLines > 0);
+        QVERIFY(underLines < firstFaceLine);
+    }
+    QVERIFY(lastOf(isNote) < pointer);
+    for (int i = crossing + 1; i < pointer; ++i)
+        QVERIFY2(isNote(elements[size_t(i)]), qPrintable(elements[size_t(i)].name));
+    QCOMPARE(pointer, int(elements.size()) - frontCount - 1);
+}
+
+void TestDialFace::linePixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("widthPx");
+
+    for (const qreal ratio : {1.0, 2.0}) {
+        QTest::addRow("ln80cw_ext thin green, ratio %g", ratio) << ratio << "ln80cw_ext" << kGreen << 1;
+        QTest::addRow("ln17cw_all thin black, ratio %g", ratio) << ratio << "ln17cw_all" << kBlack << 1;
+        QTest::addRow("ln15cw_nov thin magenta, ratio %g", ratio) << ratio << "ln15cw_nov" << kMagenta << 1;
+        QTest::addRow("ln80ph_ext thick green, ratio %g", ratio) << ratio << "ln80ph_ext" << kGreen << 3;
+        QTest::addRow("ln80ph_adv thick blue, ratio %g", ratio) << ratio << "ln80ph_adv" << kBlue << 3;
+        QTest::addRow("ln10ph_nov thick magenta, ratio %g", ratio) << ratio << "ln10ph_nov" << kMagenta << 3;
+        QTest::addRow("ln20tick3 tick, ratio %g", ratio) << ratio << "ln20tick3" << kBlack << 1;
+        QTest::addRow("ln10tick11 last tick, ratio %g", ratio) << ratio << "ln10tick11" << kBlack << 1;
+    }
+}
+
+// A line shows in its colour, as thick as its pen in logical pixels, and on
+// the same logical pixels at every device pixel ratio.
+void TestDialFace::linePixels()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QString, line);
+    QFETCH(QColor, colour);
+    QFETCH(int, widthPx);
+
+    const DialFace dial = laidOutDial();
+    const DialElement &e = dial.element(line);
+    const bool horizontal = e.y1 == e.y2;
+    // A quarter along the line: clear of the ticks that cross segments halfway.
+    const QPointF probe = DialWidget::twipsTransform().map(
+        QPointF(e.x1 + (e.x2 - e.x1) / 4, e.y1 + (e.y2 - e.y1) / 4));
+
+    const auto runAt = [&](const QImage &image, qreal r) {
+        const QPoint at(int(std::floor(probe.x() * r)), int(std::floor(probe.y() * r)));
+        return std::pair{image.pixelColor(at), runAcross(image, at, horizontal, colour)};
+    };
+    const QImage image = render(dial, ratio);
+    const auto [seen, run] = runAt(image, ratio);
+    QCOMPARE(seen, colour);
+    QCOMPARE(run.end - run.first, qRound(widthPx * ratio));
+
+    const auto [seenAtOne, runAtOne] = runAt(render(dial, 1.0), 1.0);
+    QCOMPARE(seenAtOne, colour);
+    QCOMPARE(run.first / ratio, qreal(runAtOne.first));
+}
+
+void TestDialFace::legendPixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QString>("square");
+    QTest::addColumn<QColor>("fill");
+
+    for (const qreal ratio : {1.0, 2.0}) {
+        QTest::addRow("Shape7 green, ratio %g", ratio) << ratio << "Shape7" << kGreen;
+        QTest::addRow("Shape19 blue, ratio %g", ratio) << ratio << "Shape19" << kBlue;
+        QTest::addRow("Shape20 black, ratio %g", ratio) << ratio << "Shape20" << kBlack;
+        QTest::addRow("Shape21 pink, ratio %g", ratio) << ratio << "Shape21" << kPink;
+    }
+}
+
+void TestDialFace::legendPixels()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QString, square);
+    QFETCH(QColor, fill);
+
+    const DialFace dial = laidOutDial();
+    const DialElement &e = dial.element(square);
+    const QRectF box = DialWidget::twipsTransform().mapRect(QRectF(e.left, e.top, e.width, e.height));
+    const QImage image = render(dial, ratio);
+
+    QCOMPARE(pixel(image, box.center(), ratio), fill);
+    // The outline is one logical pixel of black at the box's edge.
+    const QPoint edge = (QPointF(box.left(), box.center().y()) * ratio).toPoint();
+    const Run outline = runAcross(image, edge, false, kBlack);
+    QCOMPARE(outline.first, edge.x());
+    if (fill != kBlack) {
+        QCOMPARE(outline.end - outline.first, qRound(ratio));
+        QCOMPARE(image.pixelColor(outline.end, edge.y()), fill);
+    }
+}
+
+void TestDialFace::backlightPixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("lightsOn");
+
+    QTest::newRow("lights on, ratio 1") << 1.0 << true;
+    QTest::newRow("lights off, ratio 1") << 1.0 << false;
+    QTest::newRow("lights on, ratio 2") << 2.0 << true;
+    QTest::newRow("lights off, ratio 2") << 2.0 << false;
+}
+
+void TestDialFace::backlightPixels()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(bool, lightsOn);
+
+    DialFace dial = laidOutDial();
+    if (!lightsOn)
+        toggleBacklight(dial);
+    QCOMPARE(dial.element(u"Image1").visible, lightsOn);
+    const QImage image = render(dial, ratio);
+
+    const QColor glow = pixel(image, kGlowPoint, ratio);
+    const QColor field = pixel(image, kFieldPoint, ratio);
+    if (lightsOn) {
+        constexpr int kJpegTolerance = 6;  // per channel
+        QVERIFY2(near(glow, Qt::white, kJpegTolerance), qPrintable(glow.name()));
+        QVERIFY2(near(field, kBacklightField, kJpegTolerance), qPrintable(field.name()));
+    } else {
+        QCOMPARE(glow, DialWidget::kFrameGrey);
+        QCOMPARE(field, DialWidget::kFrameGrey);
+    }
+}
+
+void TestDialFace::lightsOnOffTwiceRestoresTheLook_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ratio 1") << 1.0;
+    QTest::newRow("ratio 2") << 2.0;
+}
+
+void TestDialFace::lightsOnOffTwiceRestoresTheLook()
+{
+    QFETCH(qreal, ratio);
+
+    DialFace dial = laidOutDial();
+    // One widget all through, as on the screen: its cached face must follow.
+    DialWidget widget(dial);
+    widget.resize(kFramePixels);
+
+    const QImage before = render(widget, ratio);
+    toggleBacklight(dial);
+    const QImage off = render(widget, ratio);
+    QVERIFY(off != before);
+    QCOMPARE(pixel(off, kGlowPoint, ratio), DialWidget::kFrameGrey);
+    toggleBacklight(dial);
+    QVERIFY(dial.element(u"Image1").visible);
+    QVERIFY(render(widget, ratio) == before);
+}
+
+QTEST_MAIN(TestDialFace)
+#include "tst_dialface.moc"
