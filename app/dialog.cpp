@@ -4,9 +4,14 @@
 #include "twips.h"
 
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+// Off unless asked for with QT_LOGGING_RULES="tunemark.startup.debug=true":
+// how the installed program is seen to come up, and how fast.
+Q_LOGGING_CATEGORY(lcStartup, "tunemark.startup", QtWarningMsg)
 
 namespace {
 // The dialog always opens at the same place on the screen.
@@ -47,6 +52,12 @@ Dialog::Dialog(QWidget *parent)
 
     setTabOrder(OKButton, Text1);
     OKButton->setFocus(Qt::OtherFocusReason);
+}
+
+void Dialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    qCDebug(lcStartup, "port dialog shown");
 }
 
 void Dialog::okClicked()

@@ -180,7 +180,10 @@ QString QtSerialLink::describe(QSerialPort::SerialPortError error, const QString
                   "(for example 1 for COM1 or /dev/ttyS0, or /dev/ttyUSB0).")
             .arg(device, reason);
     case QSerialPort::PermissionError:
+        // Qt reports a port another program holds as a permission error: its
+        // lock file is taken ("while locking") or the device is busy.
         if (reason.contains(QLatin1String("busy"), Qt::CaseInsensitive)
+            || reason.contains(QLatin1String("locking"), Qt::CaseInsensitive)
             || reason.contains(QLatin1String("in use"), Qt::CaseInsensitive))
             return tr("The serial port %1 is in use by another program (%2).\n\n"
                       "Close the other program that talks to the radio, then start Tunemark again.")
