@@ -16,11 +16,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
+
+// Off unless asked for with QT_LOGGING_RULES="tunemark.tick.debug=true": one
+// line a tick, for the long runs that count how many polls got their answer.
+Q_LOGGING_CATEGORY(lcTick, "tunemark.tick", QtWarningMsg)
 
 namespace {
 constexpr int kClientWidthTwips = 11040;
@@ -168,7 +173,9 @@ void Form1::tick()
         return;
     m_inTick = true;
     try {
-        if (const std::optional<RadioStatus> status = pollStatus(*m_link)) {
+        const std::optional<RadioStatus> status = pollStatus(*m_link);
+        qCDebug(lcTick, "%s", status ? "answer" : "no answer");
+        if (status) {
             showFrequency(status->frequencyMHz);
             placePointer(m_dial, *status);
             updateNotes(m_dial, *status);

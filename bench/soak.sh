@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# An evening beside the radio, shortened: the real tunemark against
+# ft1000d-sim tuning at random, on a virtual display, for a while (ten minutes
+# unless told otherwise). Prints figures; fails on nothing but a crash.
+#   bench/soak.sh BUILD_DIR [SECONDS]
+set -euo pipefail
+build="$(cd "${1:-build}" && pwd)"
+seconds="${2:-600}"
+
+if [ -z "${TUNEMARK_IN_XVFB:-}" ]; then
+    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$seconds"
+fi
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+mkfifo "$work/sim-in"
+"$build/sim/ft1000d-sim" --link "$work/radio" < "$work/sim-in" > "$work/sim-out" &
+exec 3> "$work/sim-in"
+for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
+
+now_ms() { date +%s%3N; }
+rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
+
+start=$(now_ms)
+QT_LOGGING_RULES="tunemark.startup.debug=true;tunemark.tick.debug=true" \
+    "$build/app/tunemark" 2> "$work/tunemark.log" &
+tm=$!
+until grep -q "port dialog shown" "$work/tunemark.log"; do
+    kill -0 "$tm" || { echo "tunemark ended early"; cat "$work/tunemark.log"; exit 1; }
+    sleep 0.005
+done
+dialog_ms=$(( $(now_ms) - start ))
+
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --name "Select Com Port" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.05
+done
+xdotool windowfocus --sync "$window"
+xdotool key Tab ctrl+a
+xdotool type --delay 5 "$work/radio"
+xdotool key Tab Return
+until grep -q "^tunemark.tick: answer" "$work/tunemark.log"; do sleep 0.05; done
+
+rss_start=$(rss_kb "$tm")
+cpu_start=$(cpu_ticks "$tm")
+t0=$(now_ms)
+rss_max=$rss_start
+modes=(lsb usb cw am fm rtty)
+while [ $(( $(now_ms) - t0 )) -lt $(( seconds * 1000 )) ]; do
+    # Anywhere from 1.7 to 30 MHz, in 10 Hz steps, in any mode.
+    mhz=$(awk -v r="$RANDOM$RANDOM" 'BEGIN { srand(r); printf "%.5f", 1.7 + rand() * 28.3 }')
+    echo "freq $mhz" >&3
+    echo "mode ${modes[$((RANDOM % ${#modes[@]}))]}" >&3
+    sleep 0.$((3 + RANDOM % 7))
+    kill -0 "$tm" || { echo "tunemark ended during the soak"; tail "$work/tunemark.log"; exit 1; }
+    rss=$(rss_kb "$tm"); [ "$rss" -gt "$rss_max" ] && rss_max=$rss
+done
+elapsed_ms=$(( $(now_ms) - t0 ))
+cpu_end=$(cpu_ticks "$tm")
+rss_end=$(rss_kb "$tm")
+kill "$tm"; wait "$tm" 2>/dev/null || true
+
+answered=$(grep -c "^tunemark.tick: answer$" "$work/tunemark.log" || true)
+unanswered=$(grep -c "^tunemark.tick: no answer$" "$work/tunemark.log" || true)
+cpu_pct=$(awk -v t=$(( cpu_end - cpu_start )) -v hz="$hz" -v ms="$elapsed_ms" \
+    'BEGIN { printf "%.2f", 100 * (t / hz) / (ms / 1000) }')
+
+echo "Soak: $((elapsed_ms / 1000)) s at 10 ticks a second against ft1000d-sim tuning at random"
+echo "  start to port dialog shown:   ${dialog_ms} ms (target <= 300 ms)"
+echo "  ticks answered:               $answered of $((answered + unanswered)) (target: all)"
+echo "  resident memory, start / end: $((rss_start / 1024)).$(( (rss_start % 1024) * 10 / 1024 )) MB / $((rss_end / 1024)).$(( (rss_end % 1024) * 10 / 1024 )) MB, growth $(( rss_end - rss_start )) kB (target <= 1 MB)"
+echo "  resident memory, largest:     $((rss_max / 1024)).$(( (rss_max % 1024) * 10 / 1024 )) MB (target <= 60 MB)"
+echo "  CPU used by tunemark:         ${cpu_pct} % of one core (target <= 3 %)"
