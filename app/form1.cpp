@@ -174,13 +174,15 @@ void Form1::tick()
     m_inTick = true;
     try {
         const std::optional<RadioStatus> status = pollStatus(*m_link);
-        qCDebug(lcTick, "%s", status ? "answer" : "no answer");
         if (status) {
             showFrequency(status->frequencyMHz);
             placePointer(m_dial, *status);
             updateNotes(m_dial, *status);
             updateMarkers(m_dial, m_markers, *status);
             Frame1->repaintAreas(m_dial.takeDirty());
+            qCDebug(lcTick, "answer, readout %s", qPrintable(Text1->text()));
+        } else {
+            qCDebug(lcTick, "no answer");
         }
     } catch (const SerialError &error) {
         fail(error.message());

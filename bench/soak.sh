@@ -33,16 +33,7 @@ until grep -q "port dialog shown" "$work/tunemark.log"; do
 done
 dialog_ms=$(( $(now_ms) - start ))
 
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name "Select Com Port" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.05
-done
-xdotool windowfocus --sync "$window"
-xdotool key Tab ctrl+a
-xdotool type --delay 5 "$work/radio"
-xdotool key Tab Return
+"$(dirname "$0")/../scripts/answer-port-dialog" "$work/radio"
 until grep -q "^tunemark.tick: answer" "$work/tunemark.log"; do sleep 0.05; done
 
 rss_start=$(rss_kb "$tm")
@@ -64,7 +55,7 @@ cpu_end=$(cpu_ticks "$tm")
 rss_end=$(rss_kb "$tm")
 kill "$tm"; wait "$tm" 2>/dev/null || true
 
-answered=$(grep -c "^tunemark.tick: answer$" "$work/tunemark.log" || true)
+answered=$(grep -c "^tunemark.tick: answer" "$work/tunemark.log" || true)
 unanswered=$(grep -c "^tunemark.tick: no answer$" "$work/tunemark.log" || true)
 cpu_pct=$(awk -v t=$(( cpu_end - cpu_start )) -v hz="$hz" -v ms="$elapsed_ms" \
     'BEGIN { printf "%.2f", 100 * (t / hz) / (ms / 1000) }')
