@@ -126,6 +126,13 @@ QString Form1::deviceFor(const PortEntry &entry, QString *problem) const
                        .arg(entry.text);
         return {};
     case PortEntry::Kind::Number:
+        if (entry.number < 1 && entry.text.trimmed().isEmpty()) {
+            *problem = tr("No port was typed in the port dialog.\n\nStart Tunemark again "
+                          "and type the number of the serial port the radio is connected to (1 "
+                          "for COM1, which is /dev/ttyS0 on Linux), or a device name such as "
+                          "/dev/ttyUSB0.");
+            return {};
+        }
         if (entry.number < 1) {
             *problem = tr("\"%1\" does not name a serial port: port numbers start at 1 "
                           "(port %2 is not valid).\n\nStart Tunemark again and type the number "

@@ -203,19 +203,15 @@ QString QtSerialLink::describe(QSerialPort::SerialPortError error, const QString
                   "Close the other program that talks to the radio, then start Tunemark again.")
             .arg(device, reason);
     case QSerialPort::ResourceError:
-        // The system's reason is seldom worth reading here (a stale "inappropriate
-        // ioctl" after a hang-up): the device is simply gone.
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::NotOpenError:
+        // The system's reason is seldom worth reading here: after a hang-up a
+        // read just ends, and what errno still says belongs to something else.
         return tr("The serial port %1 went away while Tunemark was using it.\n\n"
                   "The cable or USB serial adapter may have been unplugged, or the radio "
                   "interface switched off. Plug it back in and start Tunemark again.")
             .arg(device);
-    case QSerialPort::ReadError:
-    case QSerialPort::WriteError:
-    case QSerialPort::NotOpenError:
-        return tr("The serial port %1 stopped working (%2).\n\n"
-                  "The cable or USB serial adapter may have been unplugged. "
-                  "Plug it back in and start Tunemark again.")
-            .arg(device, reason);
     default:
         return tr("The serial port %1 reported an error: %2.\n\n"
                   "Check the radio's cable, then start Tunemark again.")

@@ -172,7 +172,7 @@ void TestForm1::badPortEndsWithAMessage_data()
     QTest::addColumn<QString>("mentions");
     QTest::newRow("0") << "0" << "port numbers start at 1";
     QTest::newRow("-3") << "-3" << "port -3 is not valid";
-    QTest::newRow("empty") << "" << "port numbers start at 1";
+    QTest::newRow("empty") << "" << "No port was typed";
     QTest::newRow("a word") << "radio" << "\"radio\"";
     QTest::newRow("past 16 bits") << "70000" << "outside -32768 to 32767";
 }

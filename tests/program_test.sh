@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The real program, as the operator meets it, on a virtual display: what it
+# says for every port it cannot open, and what it does when the radio's port
+# goes away while it runs. Each case must show one message naming the device
+# and the fix, print it on standard error, and end with exit status 1 once the
+# message is dismissed, without spinning the CPU while it waits.
+#   program_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+source_dir="$(cd "$2" && pwd)"
+
+if [ -z "${TUNEMARK_IN_XVFB:-}" ]; then
+    # -ac: the case run as another user must reach the display too.
+    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -ac" "$0" "$build" "$source_dir"
+fi
+
+tunemark="$build/app/tunemark"
+answer="$source_dir/scripts/answer-port-dialog"
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+failures=0
+passes=0
+pass() { echo "PASS: $1"; passes=$((passes + 1)); }
+fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
+
+# Waits for the message box (titled "Tunemark") and presses OK.
+dismiss_message() {
+    local box=""
+    for _ in $(seq 200); do
+        box=$(xdotool search --name "^Tunemark$" 2>/dev/null | head -1 || true)
+        [ -n "$box" ] && break
+        sleep 0.05
+    done
+    [ -n "$box" ] || return 1
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+}
+
+# Waits for a process to end; prints its exit status.
+exit_status() {
+    local pid="$1"
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        echo "hung"
+        return
+    fi
+    local status=0
+    wait "$pid" || status=$?
+    echo "$status"
+}
+
+start_sim() {
+    mkfifo "$work/sim-in-$1"
+    "$build/sim/ft1000d-sim" --link "$work/radio-$1" < "$work/sim-in-$1" > /dev/null &
+    sim_pid=$!
+    exec {sim_fd}> "$work/sim-in-$1"
+    for _ in $(seq 50); do [ -e "$work/radio-$1" ] && break; sleep 0.1; done
+}
+
+# One port the program cannot open: TEXT typed, EXPECTED in the message.
+# Runs as the given user (root unless told).
+bad_port() {
+    local name="$1" text="$2" expected="$3"; shift 3
+    local log="$work/$name.log"
+    "$@" env QT_QPA_PLATFORM=xcb "$tunemark" 2> "$log" &
+    local pid=$!
+    if ! "$answer" "$text"; then fail "$name: no port dialog"; kill "$pid"; return; fi
+    if ! dismiss_message; then fail "$name: no message shown"; kill "$pid"; return; fi
+    local status; status=$(exit_status "$pid")
+    if [ "$status" != 1 ]; then fail "$name: exit status $status, not 1"; return; fi
+    if ! grep -qF -- "$expected" "$log"; then
+        fail "$name: the message does not say \"$expected\":"; sed 's/^/    /' "$log"; return
+    fi
+    pass "$name: \"$(grep -m1 '^tunemark:' "$log" | cut -c11-90)...\""
+}
+
+bad_port "no such device" /dev/ttyUSB97 "/dev/ttyUSB97 does not exist"
+bad_port "port 0" 0 "port numbers start at 1"
+bad_port "negative port" -4 "port -4 is not valid"
+bad_port "past 16 bits" 70000 "outside -32768 to 32767"
+bad_port "nothing typed" "" "No port was typed"
+bad_port "text that names nothing" "radio" "\"radio\" does not name a serial port"
+
+# A port another program already has open: a first tunemark holds the radio.
+start_sim busy
+QT_LOGGING_RULES="tunemark.tick.debug=true" "$tunemark" 2> "$work/holder.log" &
+holder=$!
+"$answer" "$work/radio-busy"
+for _ in $(seq 100); do grep -q "tick: answer" "$work/holder.log" && break; sleep 0.05; done
+bad_port "port in use" "$work/radio-busy" "is in use by another program"
+kill "$holder"; wait "$holder" 2>/dev/null || true
+
+# A port we may not open: the radio's pseudo-terminal, owned by root and closed
+# to others, opened by an ordinary user.
+start_sim perm
+chmod 600 "$(readlink -f "$work/radio-perm")"
+if id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null; then
+    bad_port "permission denied" "$work/radio-perm" "dialout" \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" XDG_RUNTIME_DIR="$work"
+else
+    echo "SKIP: permission denied (no user nobody or no setpriv)"
+fi
+
+# The radio's port goes away while the program runs (the simulator is killed,
+# so its pseudo-terminal hangs up, as when a USB adapter is pulled out).
+start_sim hangup
+QT_LOGGING_RULES="tunemark.tick.debug=true" "$tunemark" 2> "$work/hangup.log" &
+pid=$!
+"$answer" "$work/radio-hangup"
+for _ in $(seq 100); do grep -q "tick: answer" "$work/hangup.log" && break; sleep 0.05; done
+killed_at=$(date +%s%3N)
+kill -9 "$sim_pid"
+box=""
+for _ in $(seq 200); do
+    box=$(xdotool search --name "^Tunemark$" 2>/dev/null | head -1 || true)
+    [ -n "$box" ] && break
+    sleep 0.02
+done
+shown_ms=$(( $(date +%s%3N) - killed_at ))
+if [ -z "$box" ]; then
+    fail "hang-up: no message shown"
+else
+    # While the message waits for the operator the program must sleep.
+    hz=$(getconf CLK_TCK)
+    before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    sleep 2
+    after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    cpu=$(awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "%.1f", 100 * t / hz / 2 }')
+    echo "hang-up: message shown ${shown_ms} ms after the port went away; CPU while it waits ${cpu} %"
+    if awk -v c="$cpu" 'BEGIN { exit !(c < 20) }'; then pass "hang-up: no spinning while the message waits"
+    else fail "hang-up: ${cpu} % CPU while the message waits"; fi
+    dismiss_message
+    status=$(exit_status "$pid")
+    if [ "$status" = 1 ] && grep -q "went away" "$work/hangup.log"; then
+        pass "hang-up: message names the port and the fix, exit status 1"
+    else
+        fail "hang-up: exit status $status"; sed 's/^/    /' "$work/hangup.log" | tail -5
+    fi
+fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
