@@ -23,6 +23,7 @@ rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
+: > "$work/tunemark.log"
 start=$(now_ms)
 QT_LOGGING_RULES="tunemark.startup.debug=true;tunemark.tick.debug=true" \
     "$build/app/tunemark" 2> "$work/tunemark.log" &
