@@ -43,7 +43,7 @@ struct Segment
 };
 
 // clang-format off
-constexpr std::array<Segment, 34> kSegments{{
+constexpr auto kSegments = std::to_array<Segment>({
     // name           row  start    end      width    colour
     {"ln160ph_all",   0,   1.800,   2.000,   kPhone,  kBlack},
     {"ln80cw_ext",    1,   3.500,   3.525,   kCw,     kGreen},
@@ -79,7 +79,7 @@ constexpr std::array<Segment, 34> kSegments{{
     {"ln10ph_nov",    8,  28.300,  28.500,   kPhone,  kMagenta},
     {"ln10aph_all",   8,  28.500,  29.000,   kPhone,  kBlack},
     {"ln10fph_all",   9,  29.000,  29.700,   kPhone,  kBlack},
-}};
+});
 // clang-format on
 
 // Drawn in front of the 80 m memory markers, so that it crosses them.
@@ -99,7 +99,7 @@ struct ScaleCaption
 };
 
 // clang-format off
-constexpr std::array<ScaleCaption, 65> kScaleCaptions{{
+constexpr auto kScaleCaptions = std::to_array<ScaleCaption>({
     {0, "1.8", 240},    {0, "1.9", 2160},    {0, "2.0", 4200},
     {1, "3.5", 240},    {1, "3.525", 720},   {1, "3.6", 2280},    {1, "3.675", 3600},
     {1, "3.7", 4200},   {1, "3.725", 4680},  {1, "3.75", 5280},   {1, "3.775", 5760},
@@ -119,7 +119,7 @@ constexpr std::array<ScaleCaption, 65> kScaleCaptions{{
     {8, "29.0", 10200},
     {9, "29.0", 240},   {9, "29.2", 2160},   {9, "29.4", 4200},   {9, "29.6", 6240},
     {9, "29.7", 7200},
-}};
+});
 // clang-format on
 
 constexpr int kLabelHeight = 255;  // twips, one line of the default font
@@ -147,12 +147,12 @@ struct LegendEntry
 };
 
 // clang-format off
-constexpr std::array<LegendEntry, 4> kLegend{{
+constexpr auto kLegend = std::to_array<LegendEntry>({
     {"Shape7",  "lblLegend1", 1920, kGreen, "Extra"},
     {"Shape19", "lblLegend2", 2280, kBlue,  "Extra and Advanced"},
     {"Shape20", "lblLegend3", 2640, kBlack, "Extra, Adv and General"},
     {"Shape21", "lblLegend4", 3000, kPink,  "Extra, Adv, Gen, Nov, Tech+"},
-}};
+});
 // clang-format on
 
 constexpr int kLegendSquareLeft = 8160;
@@ -173,7 +173,7 @@ struct RowCaption
 };
 
 // clang-format off
-constexpr std::array<RowCaption, 10> kRowCaptions{{
+constexpr auto kRowCaptions = std::to_array<RowCaption>({
     {"Label63", 0,   0, 375},
     {"Label65", 1, 120, 255},
     {"Label64", 2, 120, 255},
@@ -184,7 +184,7 @@ constexpr std::array<RowCaption, 10> kRowCaptions{{
     {"Label70", 7, 120, 255},
     {"Label71", 8, 120, 255},
     {"Label72", 9, 120, 255},
-}};
+});
 // clang-format on
 
 constexpr QRect kTitleBox{7560, 120, 3135, 375};  // twips

@@ -36,7 +36,7 @@ struct BandPlanNote
 // on a bound compares equal to it.
 // clang-format off
 constexpr std::array<BandPlanNote, 49> kNotes{{
-    //  name                 lower        upper        row  left  width  caption
+    // name              lower            upper            row  left width  caption
     {"lblCWDataNB1",     1.8,     Incl,  1.84,    Incl, 0,  360, 7335, "1.800-1.830: CW, Data, NB modes (1.830-1.840: intercontinental QSOs only); 1.810: QRP CW Calling"},
     {"lblCWPHWB1",       1.84,    Excl,  1.85,    Incl, 0, 1320, 5175, "1.840-1.850: CW, Data, SSTV, WB modes (intercontinental QSOs only)"},
     {"lblCWPHWB2",       1.85,    Excl,  2.0,     Incl, 0, 1440, 3255, "1.850-2.000: CW, phone, SSTV, WB modes"},

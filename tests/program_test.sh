@@ -24,34 +24,49 @@ passes=0
 pass() { echo "PASS: $1"; passes=$((passes + 1)); }
 fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 
-# Waits for the message box (titled "Tunemark") and presses OK.
-dismiss_message() {
-    local box=""
+# Finds the message box (titled "Tunemark") once it is on the screen.
+find_message() {
+    box=""
     for _ in $(seq 200); do
-        box=$(xdotool search --name "^Tunemark$" 2>/dev/null | head -1 || true)
-        [ -n "$box" ] && break
+        box=$(xdotool search --onlyvisible --name "^Tunemark$" 2>/dev/null | head -1 || true)
+        [ -n "$box" ] && return 0
         sleep 0.05
     done
-    [ -n "$box" ] || return 1
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key Return
+    return 1
 }
 
-# Waits for a process to end; prints its exit status.
-exit_status() {
+# Presses OK on the message box, again if the first press came too early,
+# until the program has gone.
+dismiss_message() {
     local pid="$1"
-    for _ in $(seq 100); do
+    find_message || return 1
+    for _ in $(seq 20); do
+        xdotool windowfocus --sync "$box" 2>/dev/null || true
+        xdotool key Return
+        for _ in $(seq 10); do
+            kill -0 "$pid" 2>/dev/null || return 0
+            sleep 0.05
+        done
+        find_message || return 0
+    done
+}
+
+# Waits for a process to end and sets $status to its exit status ("hung" when
+# it does not end). Not in a subshell: only this shell can wait for its children.
+wait_for_exit() {
+    local pid="$1"
+    # Generous: a sanitizer build takes its time over the leak check at exit.
+    for _ in $(seq 400); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
     done
     if kill -0 "$pid" 2>/dev/null; then
         kill "$pid"
-        echo "hung"
+        status=hung
         return
     fi
-    local status=0
+    status=0
     wait "$pid" || status=$?
-    echo "$status"
 }
 
 start_sim() {
@@ -70,8 +85,8 @@ bad_port() {
     "$@" env QT_QPA_PLATFORM=xcb "$tunemark" 2> "$log" &
     local pid=$!
     if ! "$answer" "$text"; then fail "$name: no port dialog"; kill "$pid"; return; fi
-    if ! dismiss_message; then fail "$name: no message shown"; kill "$pid"; return; fi
-    local status; status=$(exit_status "$pid")
+    if ! dismiss_message "$pid"; then fail "$name: no message shown"; kill "$pid"; return; fi
+    wait_for_exit "$pid"
     if [ "$status" != 1 ]; then fail "$name: exit status $status, not 1"; return; fi
     if ! grep -qF -- "$expected" "$log"; then
         fail "$name: the message does not say \"$expected\":"; sed 's/^/    /' "$log"; return
@@ -115,12 +130,7 @@ pid=$!
 for _ in $(seq 100); do grep -q "tick: answer" "$work/hangup.log" && break; sleep 0.05; done
 killed_at=$(date +%s%3N)
 kill -9 "$sim_pid"
-box=""
-for _ in $(seq 200); do
-    box=$(xdotool search --name "^Tunemark$" 2>/dev/null | head -1 || true)
-    [ -n "$box" ] && break
-    sleep 0.02
-done
+find_message || true
 shown_ms=$(( $(date +%s%3N) - killed_at ))
 if [ -z "$box" ]; then
     fail "hang-up: no message shown"
@@ -134,8 +144,8 @@ else
     echo "hang-up: message shown ${shown_ms} ms after the port went away; CPU while it waits ${cpu} %"
     if awk -v c="$cpu" 'BEGIN { exit !(c < 20) }'; then pass "hang-up: no spinning while the message waits"
     else fail "hang-up: ${cpu} % CPU while the message waits"; fi
-    dismiss_message
-    status=$(exit_status "$pid")
+    dismiss_message "$pid"
+    wait_for_exit "$pid"
     if [ "$status" = 1 ] && grep -q "went away" "$work/hangup.log"; then
         pass "hang-up: message names the port and the fix, exit status 1"
     else

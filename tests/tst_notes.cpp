@@ -272,7 +272,7 @@ void TestNotes::edgeCases()
     // As the radio's bytes give it: a whole number of 10 Hz steps.
     const auto f = quint32(std::llround(frequency * kStepsPerMHz * kFractionsPerStep));
     const RadioStatus fromRadio = decoded(f);
-    QCOMPARE(fromRadio.frequencyMHz, frequency);
+    QVERIFY(fromRadio.frequencyMHz == frequency);  // the nearest double, as the bounds are
     updateNotes(m_dial, fromRadio);
     QCOMPARE(visibleNotes(), expected);
 
