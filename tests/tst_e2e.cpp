@@ -1,12 +1,15 @@
 // The real main window and the real serial link against ft1000d-sim on a
 // pseudo-terminal.
+#include "dialface.h"
 #include "dialog.h"
 #include "form1.h"
 #include "pollstatus.h"
 #include "qtseriallink.h"
 #include "simradio.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -52,6 +55,27 @@ struct Station
     bool started = false;
 };
 
+// Collects the areas Frame1 repaints.
+class PaintSpy final : public QObject
+{
+public:
+    explicit PaintSpy(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+bool isColour(const QImage &image, int x, int y, QColor colour)
+{
+    return image.pixelColor(x, y).rgb() == colour.rgb();
+}
+
 #define REQUIRE_SIM(sim)                                                                           \
     do {                                                                                           \
         if (!(sim).ok())                                                                           \
@@ -69,6 +93,9 @@ private slots:
     void readoutFollowsTheRadio();
     void silentRadioLeavesTheReadout();
     void lateAnswerIsDecodedOnTheNextPoll();
+    void oneTickFollowedThrough();
+    void partialAnswersAreNotAnswers();
+    void longerAnswersAndNoise();
     void hangUpEndsCleanly();
     void missingDeviceIsNamed();
 };
@@ -155,6 +182,130 @@ void TestEndToEnd::lateAnswerIsDecodedOnTheNextPoll()
     QVERIFY(next.status.has_value());
     QCOMPARE(next.status->frequencyMHz, 18.1);
     QCOMPARE(int(next.status->bandCode), 20);
+}
+
+void TestEndToEnd::oneTickFollowedThrough()
+{
+    // The radio was on 7.040 MHz CW; the operator switches to 14.230 MHz USB.
+    SimRadio sim({QStringLiteral("--freq"), QStringLiteral("7.04"), QStringLiteral("--mode"),
+                  QStringLiteral("cw")});
+    REQUIRE_SIM(sim);
+    Station station(sim.path());
+    QVERIFY(station.started);
+    station.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(station.form.get()));
+    auto *frame = station.form->findChild<QWidget *>(QStringLiteral("Frame1"));
+    const DialFace &dial = station.form->dial();
+
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("7.04000"));
+    QCOMPARE(dial.element(u"Line12").x1, 1160.0f);
+    QVERIFY(!dial.element(u"Shape2").visible);
+
+    QCoreApplication::processEvents();
+    PaintSpy spy(frame);
+    QVERIFY(sim.command(QStringLiteral("freq 14.23")));
+    QVERIFY(sim.command(QStringLiteral("mode usb")));
+    station.form->tick();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(station.readout->text(), QStringLiteral("14.23000"));
+    const DialElement &pointer = dial.element(u"Line12");
+    QCOMPARE(pointer.x1, 4960.0f);
+    QCOMPARE(pointer.x2, 4960.0f);
+    QCOMPARE(pointer.y1, 2760.0f);  // row 4
+    QCOMPARE(pointer.y2, 3240.0f);
+    QVERIFY(!dial.element(u"Shape8").visible);
+    QVERIFY(dial.element(u"Shape2").visible);
+    QCOMPARE(dial.element(u"Shape2").left, 1100);
+    QStringList shownNotes;
+    for (const DialElement &e : dial.elements()) {
+        if (e.live && e.kind == DialElement::Kind::Label && e.visible)
+            shownNotes << e.text;
+    }
+    QCOMPARE(shownNotes, QStringList{QStringLiteral("14.230: SSTV Calling")});
+    const MarkerMemory &memory = station.form->markerMemory();
+    QCOMPARE(int(memory.lastBandCode), 17);
+    QCOMPARE(memory.lastMode, QStringLiteral("not cw"));
+    QCOMPARE(int(memory.lastPointerX), 4960);
+
+    // Only what moved was repainted: the pointer's two places, the notes'
+    // and the marker's, not the whole frame.
+    const QRect whole = frame->rect();
+    int paintedArea = 0;
+    for (const QRect &r : spy.painted)
+        paintedArea += r.width() * r.height();
+    QVERIFY2(!spy.painted.isEmpty(), "nothing was repainted");
+    QVERIFY2(paintedArea < whole.width() * whole.height() / 5,
+             qPrintable(QStringLiteral("%1 of %2 px repainted")
+                            .arg(paintedArea)
+                            .arg(whole.width() * whole.height())));
+    QVERIFY(spy.painted.contains(QPoint(330, 200)));  // the pointer's new place
+    QVERIFY(spy.painted.contains(QPoint(77, 120)));   // the dropped marker
+
+    // And on the screen: the red pointer, the yellow note, the blue marker.
+    const QImage image = frame->grab().toImage();
+    bool red = false;
+    for (int x = 329; x <= 332; ++x)
+        red = red || isColour(image, x, 200, QColor(0xFF, 0x00, 0x00));
+    QVERIFY2(red, "no red pointer at x 4960 on row 4");
+    QVERIFY(isColour(image, 420, 190, QColor(0xFF, 0xFF, 0x80)));
+    QVERIFY(isColour(image, 77, 120, QColor(0x00, 0x00, 0xFF)));
+    // The pointer's old place on 40 m shows the dial again.
+    QVERIFY(!isColour(image, 77, 100, QColor(0xFF, 0x00, 0x00)));
+}
+
+void TestEndToEnd::partialAnswersAreNotAnswers()
+{
+    SimRadio sim({QStringLiteral("--freq"), QStringLiteral("21.06")});
+    REQUIRE_SIM(sim);
+    Station station(sim.path());
+    QVERIFY(station.started);
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("21.06000"));
+
+    // Eight bytes of an answer: the poll gives up and leaves them waiting.
+    QVERIFY(sim.command(QStringLiteral("partial 8")));
+    QVERIFY(sim.command(QStringLiteral("freq 3.59")));
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("21.06000"));
+    QCOMPARE(station.link->bytesWaiting(), 8);
+
+    // The next full answer completes them: the first eight bytes decoded are
+    // the waiting ones, which hold band, frequency and mode.
+    QVERIFY(sim.command(QStringLiteral("partial off")));
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("3.59000"));
+    QCOMPARE(int(station.form->markerMemory().lastBandCode), 8);
+    // The answers stay out of step by half a record: nothing is validated, so
+    // the next tick decodes the zeros of a record's second half.
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("0.00000"));
+    QVERIFY(station.errors.isEmpty());
+}
+
+void TestEndToEnd::longerAnswersAndNoise()
+{
+    SimRadio sim({QStringLiteral("--freq"), QStringLiteral("24.95")});
+    REQUIRE_SIM(sim);
+    Station station(sim.path());
+    QVERIFY(station.started);
+
+    // A record with four bytes after it: the first record is decoded, the
+    // extra bytes wait for the next poll.
+    QVERIFY(sim.command(QStringLiteral("extra 4")));
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("24.95000"));
+    QTRY_COMPARE(station.link->bytesWaiting(), 4);
+
+    // Noise on the line: whatever comes is decoded; the program goes on.
+    QVERIFY(sim.command(QStringLiteral("extra 0")));
+    QVERIFY(sim.command(QStringLiteral("burst 200")));
+    for (int i = 0; i < 10; ++i)
+        station.form->tick();
+    QVERIFY(station.link->isOpen());
+    QVERIFY(station.errors.isEmpty());
+    QVERIFY(station.timer->isActive());
 }
 
 void TestEndToEnd::hangUpEndsCleanly()
