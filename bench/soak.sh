@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # An evening beside the radio, shortened: the real tunemark against
 # ft1000d-sim tuning at random, on a virtual display, for a while (ten minutes
-# unless told otherwise). Prints figures; fails on nothing but a crash.
-#   bench/soak.sh BUILD_DIR [SECONDS]
+# unless told otherwise), then the radio falls silent for a while (two
+# minutes) and speaks again. Prints figures; fails on nothing but a crash.
+#   bench/soak.sh BUILD_DIR [SECONDS] [SILENT SECONDS]
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 seconds="${2:-600}"
+silence="${3:-120}"
 
 if [ -z "${TUNEMARK_IN_XVFB:-}" ]; then
-    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$seconds"
+    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$seconds" "$silence"
 fi
 
 work=$(mktemp -d)
@@ -54,10 +56,33 @@ done
 elapsed_ms=$(( $(now_ms) - t0 ))
 cpu_end=$(cpu_ticks "$tm")
 rss_end=$(rss_kb "$tm")
-kill "$tm"; wait "$tm" 2>/dev/null || true
-
 answered=$(grep -c "^tunemark.tick: answer" "$work/tunemark.log" || true)
 unanswered=$(grep -c "^tunemark.tick: no answer$" "$work/tunemark.log" || true)
+
+# The radio falls silent; meanwhile it is retuned; then it speaks again.
+echo "silent" >&3
+sleep 0.5
+silent_from=$(wc -l < "$work/tunemark.log")
+shown=$(grep "answer, readout" "$work/tunemark.log" | tail -1 | sed 's/.*readout //')
+silent_cpu_start=$(cpu_ticks "$tm")
+s0=$(now_ms)
+echo "freq 21.3" >&3
+sleep "$silence"
+silent_ms=$(( $(now_ms) - s0 ))
+silent_cpu=$(( $(cpu_ticks "$tm") - silent_cpu_start ))
+answered_silent=$(tail -n +"$((silent_from + 1))" "$work/tunemark.log" | grep -c "^tunemark.tick: answer" || true)
+polls_silent=$(tail -n +"$((silent_from + 1))" "$work/tunemark.log" | grep -c "^tunemark.tick: no answer" || true)
+spoke_from=$(wc -l < "$work/tunemark.log")
+echo "speak" >&3
+spoke=$(now_ms)
+until tail -n +"$((spoke_from + 1))" "$work/tunemark.log" | grep -q "^tunemark.tick: answer"; do
+    kill -0 "$tm" || break
+    sleep 0.005
+done
+follow_ms=$(( $(now_ms) - spoke ))
+first_after=$(tail -n +"$((spoke_from + 1))" "$work/tunemark.log" | grep -m1 "^tunemark.tick: answer" | sed 's/.*readout //')
+kill "$tm"; wait "$tm" 2>/dev/null || true
+
 cpu_pct=$(awk -v t=$(( cpu_end - cpu_start )) -v hz="$hz" -v ms="$elapsed_ms" \
     'BEGIN { printf "%.2f", 100 * (t / hz) / (ms / 1000) }')
 
@@ -67,3 +92,7 @@ echo "  ticks answered:               $answered of $((answered + unanswered)) (t
 echo "  resident memory, start / end: $((rss_start / 1024)).$(( (rss_start % 1024) * 10 / 1024 )) MB / $((rss_end / 1024)).$(( (rss_end % 1024) * 10 / 1024 )) MB, growth $(( rss_end - rss_start )) kB (target <= 1 MB)"
 echo "  resident memory, largest:     $((rss_max / 1024)).$(( (rss_max % 1024) * 10 / 1024 )) MB (target <= 60 MB)"
 echo "  CPU used by tunemark:         ${cpu_pct} % of one core (target <= 3 %)"
+echo "Silence: the radio quiet for $((silent_ms / 1000)) s, retuned to 21.3 MHz meanwhile, then speaking again"
+echo "  polls while silent:           $polls_silent, of which answered $answered_silent; readout kept: $shown"
+echo "  CPU used while silent:        $(awk -v t="$silent_cpu" -v hz="$hz" -v ms="$silent_ms" 'BEGIN { printf "%.2f", 100 * (t / hz) / (ms / 1000) }') % of one core"
+echo "  first answer after speaking:  readout $first_after, $follow_ms ms after the radio spoke again"
