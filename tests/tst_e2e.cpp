@@ -1,6 +1,7 @@
 // The real main window and the real serial link against ft1000d-sim on a
 // pseudo-terminal.
 #include "dialface.h"
+#include "answerdialog.h"
 #include "dialog.h"
 #include "form1.h"
 #include "pollstatus.h"
@@ -17,17 +18,6 @@
 #include <termios.h>
 
 namespace {
-
-void answerDialog(const QString &text)
-{
-    QTimer::singleShot(0, [text] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(text);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKButton")),
-                          Qt::LeftButton);
-    });
-}
 
 // The real window on the real link, its dialog answered with the radio's port.
 struct Station

@@ -1,5 +1,6 @@
 // The main window on a scripted port: its look, start-up, the tick, shutdown
 // and the errors the operator can cause.
+#include "answerdialog.h"
 #include "dialog.h"
 #include "fakelink.h"
 #include "form1.h"
@@ -17,23 +18,6 @@ QByteArray record(const char *hex)
     QByteArray bytes = QByteArray::fromHex(hex);
     bytes.resize(kReplyLength, '\0');
     return bytes;
-}
-
-// Answers the port dialog as soon as it is up: types text and presses OK, or
-// closes it by its close box when text is empty.
-void answerDialog(const QString &text)
-{
-    QTimer::singleShot(0, [text] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        if (text.isNull()) {
-            dialog->close();
-            return;
-        }
-        dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(text);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKButton")),
-                          Qt::LeftButton);
-    });
 }
 
 struct Started
