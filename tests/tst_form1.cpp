@@ -69,6 +69,7 @@ private slots:
     void portFailureInATickEndsCleanly();
     void portFailureBetweenTicksEndsCleanly();
 
+    void lightsButtonSwitchesTheBacklight();
     void exitAndCloseBoxStopTheTimerFirst_data();
     void exitAndCloseBoxStopTheTimerFirst();
 };
@@ -249,6 +250,31 @@ void TestForm1::portFailureBetweenTicksEndsCleanly()
     // A second report of the same failure is not shown twice.
     s->link->failNow(QStringLiteral("again"));
     QCOMPARE(s->errors.size(), 1);
+}
+
+void TestForm1::lightsButtonSwitchesTheBacklight()
+{
+    auto s = startForm(QStringLiteral("1"));
+    s->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s->form));
+    auto *frame = s->form->findChild<QWidget *>(QStringLiteral("Frame1"));
+    auto *lights = frame->findChild<QPushButton *>(QStringLiteral("Command2"));
+    // A spot of open field, away from lines and captions: backlit, then the frame's grey.
+    const QPoint field(400, 290);
+    // The dial above the readout: the readout's cursor blinks and the button
+    // shows its focus, so those are left out of the comparison.
+    const QRect dialArea(0, 0, frame->width(), 220);
+    const QImage lit = frame->grab(dialArea).toImage();
+    QVERIFY(lit.pixelColor(field) != QColor(0x80, 0x80, 0x80));
+
+    QTest::mouseClick(lights, Qt::LeftButton);
+    QVERIFY(!s->form->dial().element(u"Image1").visible);
+    QCOMPARE(frame->grab().toImage().pixelColor(field), QColor(0x80, 0x80, 0x80));
+    QVERIFY(frame->grab(dialArea).toImage() != lit);
+
+    QTest::mouseClick(lights, Qt::LeftButton);
+    QVERIFY(s->form->dial().element(u"Image1").visible);
+    QCOMPARE(frame->grab(dialArea).toImage(), lit);
 }
 
 void TestForm1::exitAndCloseBoxStopTheTimerFirst_data()
