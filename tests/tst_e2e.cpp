@@ -159,11 +159,11 @@ void TestEndToEnd::silentRadioLeavesTheReadout()
 
 void TestEndToEnd::lateAnswerIsDecodedOnTheNextPoll()
 {
-    // An answer that begins 130 ms after the request ends after the 100 ms
-    // bound: the poll gives up and leaves what came in the buffer, and the
-    // next poll takes it.
+    // An answer the radio starts 110 ms late (its first byte in at about
+    // 124 ms, its last at about 158 ms) misses the 100 ms bound: the poll
+    // gives up and leaves what came in the buffer, and the next poll takes it.
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("18.1"), QStringLiteral("--delay"),
-                  QStringLiteral("130")});
+                  QStringLiteral("110")});
     REQUIRE_SIM(sim);
     QtSerialLink link;
     link.open(sim.path());
