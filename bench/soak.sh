@@ -46,7 +46,8 @@ rss_max=$rss_start
 modes=(lsb usb cw am fm rtty)
 while [ $(( $(now_ms) - t0 )) -lt $(( seconds * 1000 )) ]; do
     # Anywhere from 1.7 to 30 MHz, in 10 Hz steps, in any mode.
-    mhz=$(awk -v r="$RANDOM$RANDOM" 'BEGIN { srand(r); printf "%.5f", 1.7 + rand() * 28.3 }')
+    tens_of_hz=$(( 170000 + (RANDOM * 32768 + RANDOM) % 2830001 ))
+    mhz=$(printf "%d.%05d" $((tens_of_hz / 100000)) $((tens_of_hz % 100000)))
     echo "freq $mhz" >&3
     echo "mode ${modes[$((RANDOM % ${#modes[@]}))]}" >&3
     sleep 0.$((3 + RANDOM % 7))
@@ -58,6 +59,8 @@ cpu_end=$(cpu_ticks "$tm")
 rss_end=$(rss_kb "$tm")
 answered=$(grep -c "^tunemark.tick: answer" "$work/tunemark.log" || true)
 unanswered=$(grep -c "^tunemark.tick: no answer$" "$work/tunemark.log" || true)
+
+distinct=$(grep "answer, readout" "$work/tunemark.log" | sort -u | wc -l)
 
 # The radio falls silent; meanwhile it is retuned; then it speaks again.
 echo "silent" >&3
@@ -88,7 +91,7 @@ cpu_pct=$(awk -v t=$(( cpu_end - cpu_start )) -v hz="$hz" -v ms="$elapsed_ms" \
 
 echo "Soak: $((elapsed_ms / 1000)) s at 10 ticks a second against ft1000d-sim tuning at random"
 echo "  start to port dialog shown:   ${dialog_ms} ms (target <= 300 ms)"
-echo "  ticks answered:               $answered of $((answered + unanswered)) (target: all)"
+echo "  ticks answered:               $answered of $((answered + unanswered)) (target: all); $distinct different readouts"
 echo "  resident memory, start / end: $((rss_start / 1024)).$(( (rss_start % 1024) * 10 / 1024 )) MB / $((rss_end / 1024)).$(( (rss_end % 1024) * 10 / 1024 )) MB, growth $(( rss_end - rss_start )) kB (target <= 1 MB)"
 echo "  resident memory, largest:     $((rss_max / 1024)).$(( (rss_max % 1024) * 10 / 1024 )) MB (target <= 60 MB)"
 echo "  CPU used by tunemark:         ${cpu_pct} % of one core (target <= 3 %)"
