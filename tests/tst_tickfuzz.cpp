@@ -7,6 +7,7 @@
 #include "markers.h"
 #include "notes.h"
 #include "pointer.h"
+#include "readout.h"
 #include "radiostatus.h"
 
 #include <QRandomGenerator>
@@ -115,6 +116,7 @@ void TestTickFuzz::randomRepliesKeepTheDialSane()
     for (int n = 0; n < kReplies; ++n) {
         const QByteArray reply = replies.next();
         const RadioStatus status = decodeStatus(reply);
+        const QString readout = readoutText(status.frequencyMHz, QLatin1Char('.'));
         placePointer(dial, status);
         updateNotes(dial, status);
         updateMarkers(dial, memory, status);
@@ -126,6 +128,11 @@ void TestTickFuzz::randomRepliesKeepTheDialSane()
                                   .arg(QString::fromLatin1(reply.toHex(' ')))
                                   .arg(QLatin1String(what)));
         };
+
+        // Never cut: at least the padded width, and the value reads back.
+        if (readout.size() < (status.frequencyMHz < 10 ? 7 : 8)
+            || std::abs(readout.toDouble() - status.frequencyMHz) > 1e-9)
+            QFAIL(fail("the readout does not show the frequency"));
 
         int shown = 0;
         for (int i : notes)
