@@ -10,6 +10,7 @@
 #include "markers.h"
 #include "notes.h"
 #include "pointer.h"
+#include "statusrecord.h"
 #include "radiostatus.h"
 #include "readout.h"
 #include "twips.h"
@@ -32,24 +33,9 @@ constexpr int kTicksPerRetune = 4;      // the operator tunes, then listens a wh
 constexpr int kModeSwitchTick = 250;    // from CW at the bottom of a band to phone above
 constexpr int kFrameWidthTwips = 10815;
 constexpr int kFrameHeightTwips = 6615;
-constexpr quint32 kFractionsPer10Hz = 256;
-constexpr double kTenHzStepsPerMHz = 100000.0;
-constexpr char kModeCwByte = 2;
-constexpr char kModeUsbByte = 1;
+constexpr std::uint8_t kModeCwByte = 2;
+constexpr std::uint8_t kModeUsbByte = 1;
 const QChar kDecimalPoint = QLatin1Char('.');
-
-QByteArray reply(std::uint8_t bandCode, double frequencyMHz, char mode)
-{
-    const auto f = quint32(frequencyMHz * kTenHzStepsPerMHz) * kFractionsPer10Hz;
-    QByteArray bytes(kReplyLength, '\0');
-    bytes[0] = char(bandCode);
-    bytes[1] = char(f >> 24);
-    bytes[2] = char(f >> 16);
-    bytes[3] = char(f >> 8);
-    bytes[4] = char(f);
-    bytes[7] = mode;
-    return bytes;
-}
 
 // Up each band from its bottom edge, CW first and then phone, in steps that
 // cross the segments and most of the band-plan notes.
@@ -61,7 +47,8 @@ std::vector<QByteArray> tourOfTheBands()
             const double step = (row.endMHz - row.startMHz) / (kTicksPerRow / kTicksPerRetune);
             for (int tick = 0; tick < kTicksPerRow; ++tick) {
                 const double f = row.startMHz + step * (tick / kTicksPerRetune);
-                replies.push_back(reply(row.bandCode, f, tick < kModeSwitchTick ? kModeCwByte : kModeUsbByte));
+                replies.push_back(statusRecord(row.bandCode, frequencyField(f),
+                                               tick < kModeSwitchTick ? kModeCwByte : kModeUsbByte));
             }
         }
     }

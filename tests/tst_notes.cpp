@@ -3,6 +3,7 @@
 
 #include "dial.h"
 #include "notes.h"
+#include "statusrecord.h"
 #include "pointer.h"
 #include "radiostatus.h"
 
@@ -89,20 +90,10 @@ constexpr double kStepsPerMHz = 100000.0;
 constexpr qint64 kSweepFirstStep = 170000;   // 1.7 MHz
 constexpr qint64 kSweepLastStep = 3000000;   // 30 MHz
 
-QByteArray record(quint32 f)
-{
-    QByteArray bytes(kReplyLength, '\0');
-    bytes[1] = char(f >> 24);
-    bytes[2] = char(f >> 16);
-    bytes[3] = char(f >> 8);
-    bytes[4] = char(f);
-    return bytes;
-}
-
 // The frequency as the radio's bytes give it.
 RadioStatus decoded(quint32 f)
 {
-    return decodeStatus(record(f));
+    return decodeStatus(statusRecord(0, f));
 }
 
 RadioStatus plain(double frequencyMHz)

@@ -4,6 +4,7 @@
 #include "bandrows.h"
 #include "dial.h"
 #include "pointer.h"
+#include "statusrecord.h"
 #include "radiostatus.h"
 
 #include <QTest>
@@ -17,20 +18,6 @@ constexpr int kNoRow = -1;
 RadioStatus status(int bandCode, double frequencyMHz, const QString &modeClass = kModeNotCw)
 {
     return RadioStatus{std::uint8_t(bandCode), frequencyMHz, modeClass};
-}
-
-// A status record as the radio sends it: band code, frequency F in 1/256ths
-// of 10 Hz (most significant byte first), mode in byte 7.
-QByteArray record(int bandCode, quint32 f, int mode = 0)
-{
-    QByteArray bytes(kReplyLength, '\0');
-    bytes[0] = char(bandCode);
-    bytes[1] = char(f >> 24);
-    bytes[2] = char(f >> 16);
-    bytes[3] = char(f >> 8);
-    bytes[4] = char(f);
-    bytes[7] = char(mode);
-    return bytes;
 }
 
 QStringList allMarkers()
@@ -185,7 +172,7 @@ void TestPointer::xIsRoundedOnceToSinglePrecision()
     QFETCH(double, x);
 
     DialFace dial = makeDial();
-    placePointer(dial, decodeStatus(record(bandCode, f)));
+    placePointer(dial, decodeStatus(statusRecord(std::uint8_t(bandCode), f)));
 
     const float stored = dial.element(kPointerName).x1;
     QVERIFY2(stored == float(x), qPrintable(QString::number(stored, 'g', 12)));
