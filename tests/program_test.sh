@@ -84,7 +84,9 @@ bad_port() {
     local log="$work/$name.log"
     "$@" env QT_QPA_PLATFORM=xcb "$tunemark" 2> "$log" &
     local pid=$!
-    if ! "$answer" "$text"; then fail "$name: no port dialog"; kill "$pid"; return; fi
+    if ! "$answer" "$text"; then
+        fail "$name: no port dialog"; sed 's/^/    /' "$log"; kill "$pid" 2>/dev/null; return
+    fi
     if ! dismiss_message "$pid"; then fail "$name: no message shown"; kill "$pid"; return; fi
     wait_for_exit "$pid"
     if [ "$status" != 1 ]; then fail "$name: exit status $status, not 1"; return; fi
@@ -115,8 +117,10 @@ kill "$holder"; wait "$holder" 2>/dev/null || true
 start_sim perm
 chmod 600 "$(readlink -f "$work/radio-perm")"
 if id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null; then
+    home="$work/nobody"
+    mkdir -m 700 "$home" && chown nobody:nogroup "$home"
     bad_port "permission denied" "$work/radio-perm" "dialout" \
-        setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work" XDG_RUNTIME_DIR="$work"
+        setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" XDG_RUNTIME_DIR="$home"
 else
     echo "SKIP: permission denied (no user nobody or no setpriv)"
 fi

@@ -15,7 +15,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +93,7 @@ private slots:
     void longerAnswersAndNoise();
     void hangUpEndsCleanly();
     void missingDeviceIsNamed();
+    void deviceWeMayNotOpenNamesTheFix();
 };
 
 void TestEndToEnd::lineSettingsAsThePortReportsThem()
@@ -327,6 +333,53 @@ void TestEndToEnd::missingDeviceIsNamed()
     QVERIFY2(station.errors.front().contains(QStringLiteral("/dev/ttyUSB97")),
              qPrintable(station.errors.front()));
     QVERIFY(station.errors.front().contains(QStringLiteral("does not exist")));
+}
+
+void TestEndToEnd::deviceWeMayNotOpenNamesTheFix()
+{
+    // The radio's port, closed to everybody but its owner, opened by an
+    // ordinary user: a child process gives up root and tries.
+    const passwd *nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody)
+        QSKIP("needs root and the user nobody");
+    SimRadio sim;
+    REQUIRE_SIM(sim);
+    QCOMPARE(chmod(qPrintable(sim.path()), 0600), 0);
+
+    int pipeFds[2];
+    QCOMPARE(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        QByteArray message = "opened";
+        if (setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0
+            && setuid(nobody->pw_uid) == 0) {
+            try {
+                QtSerialLink link;
+                link.open(sim.path());
+            } catch (const SerialError &error) {
+                message = error.message().toUtf8();
+            }
+        } else {
+            message = "could not become nobody";
+        }
+        const ssize_t written = write(pipeFds[1], message.constData(), size_t(message.size()));
+        _exit(written == message.size() ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    QByteArray message;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    const QString text = QString::fromUtf8(message);
+    QVERIFY2(text.contains(QStringLiteral("You may not open the serial port ") + sim.path()),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("dialout")), qPrintable(text));
 }
 
 QTEST_MAIN(TestEndToEnd)
