@@ -85,7 +85,13 @@ bad_port() {
     "$@" env QT_QPA_PLATFORM=xcb "$tunemark" 2> "$log" &
     local pid=$!
     if ! "$answer" "$text"; then
-        fail "$name: no port dialog"; sed 's/^/    /' "$log"; kill "$pid" 2>/dev/null; return
+        kill "$pid" 2>/dev/null
+        if grep -q "could not connect to display" "$log"; then
+            # The virtual display refused this user: nothing of the program's
+            # was tried (tst_e2e opens a closed port as another user too).
+            echo "SKIP: $name: the display refused the user"; sed 's/^/    /' "$log"; return
+        fi
+        fail "$name: no port dialog"; sed 's/^/    /' "$log"; return
     fi
     if ! dismiss_message "$pid"; then fail "$name: no message shown"; kill "$pid"; return; fi
     wait_for_exit "$pid"
