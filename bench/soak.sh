@@ -10,7 +10,7 @@ seconds="${2:-600}"
 silence="${3:-120}"
 
 if [ -z "${TUNEMARK_IN_XVFB:-}" ]; then
-    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$seconds" "$silence"
+    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$build" "$seconds" "$silence"
 fi
 
 work=$(mktemp -d)

@@ -11,7 +11,9 @@ source_dir="$(cd "$2" && pwd)"
 
 if [ -z "${TUNEMARK_IN_XVFB:-}" ]; then
     # -ac: the case run as another user must reach the display too.
-    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -ac" "$0" "$build" "$source_dir"
+    # -noreset: Xvfb otherwise resets when its last client goes, and the next
+    # case's program, starting in that moment, finds no display.
+    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -ac -noreset" "$0" "$build" "$source_dir"
 fi
 
 tunemark="$build/app/tunemark"
@@ -86,11 +88,6 @@ bad_port() {
     local pid=$!
     if ! "$answer" "$text"; then
         kill "$pid" 2>/dev/null
-        if grep -q "could not connect to display" "$log"; then
-            # The virtual display refused this user: nothing of the program's
-            # was tried (tst_e2e opens a closed port as another user too).
-            echo "SKIP: $name: the display refused the user"; sed 's/^/    /' "$log"; return
-        fi
         fail "$name: no port dialog"; sed 's/^/    /' "$log"; return
     fi
     if ! dismiss_message "$pid"; then fail "$name: no message shown"; kill "$pid"; return; fi
