@@ -115,34 +115,29 @@ void Form1::setErrorPresenter(std::function<void(const QString &)> presenter)
 
 QString Form1::deviceFor(const PortEntry &entry, QString *problem) const
 {
+    const QString fix = tr("Start Tunemark again and type the number of the serial port the "
+                           "radio is connected to (1 for COM1, which is /dev/ttyS0 on Linux), "
+                           "or a device name such as /dev/ttyUSB0.");
     switch (entry.kind) {
     case PortEntry::Kind::Device:
         return entry.device;
     case PortEntry::Kind::Overflow:
         *problem = tr("\"%1\" is not a port number Tunemark can use: it lies outside "
-                      "-32768 to 32767.\n\nStart Tunemark again and type the number of the "
-                      "serial port the radio is connected to (1 for COM1, which is /dev/ttyS0 "
-                      "on Linux), or a device name such as /dev/ttyUSB0.")
-                       .arg(entry.text);
+                      "-32768 to 32767.\n\n%2")
+                       .arg(entry.text, fix);
         return {};
     case PortEntry::Kind::Number:
-        if (entry.number < 1 && entry.text.trimmed().isEmpty()) {
-            *problem = tr("No port was typed in the port dialog.\n\nStart Tunemark again "
-                          "and type the number of the serial port the radio is connected to (1 "
-                          "for COM1, which is /dev/ttyS0 on Linux), or a device name such as "
-                          "/dev/ttyUSB0.");
-            return {};
-        }
-        if (entry.number < 1) {
+        if (entry.number >= 1)
+            return serialDeviceForPort(entry.number);
+        if (entry.text.trimmed().isEmpty())
+            *problem = tr("No port was typed in the port dialog.\n\n%1").arg(fix);
+        else
             *problem = tr("\"%1\" does not name a serial port: port numbers start at 1 "
-                          "(port %2 is not valid).\n\nStart Tunemark again and type the number "
-                          "of the serial port the radio is connected to (1 for COM1, which is "
-                          "/dev/ttyS0 on Linux), or a device name such as /dev/ttyUSB0.")
+                          "(port %2 is not valid).\n\n%3")
                            .arg(entry.text)
-                           .arg(entry.number);
-            return {};
-        }
-        return serialDeviceForPort(entry.number);
+                           .arg(entry.number)
+                           .arg(fix);
+        return {};
     }
     return {};
 }

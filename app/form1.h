@@ -50,7 +50,6 @@ public:
 
     const DialFace &dial() const { return m_dial; }
     const MarkerMemory &markerMemory() const { return m_markers; }
-    SerialLink &link() { return *m_link; }
 
 signals:
     // The port failed while the program ran: the operator has been told, the

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 constexpr std::chrono::milliseconds kWriteTimeout{1000};
