@@ -96,6 +96,18 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// What the main window's tick does once the answer is in, up to the repaint;
+// returns the readout's length so that none of it can be optimised away.
+qsizetype tickAfterTheAnswer(DialFace &dial, MarkerMemory &memory, const QByteArray &bytes)
+{
+    const RadioStatus status = decodeStatus(bytes);
+    const qsizetype readout = readoutText(status.frequencyMHz, kDecimalPoint).size();
+    placePointer(dial, status);
+    updateNotes(dial, status);
+    updateMarkers(dial, memory, status);
+    return readout;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -119,11 +131,7 @@ int main(int argc, char **argv)
         qsizetype sink = 0;
         for (const QByteArray &bytes : replies) {
             const Clock::time_point start = Clock::now();
-            const RadioStatus status = decodeStatus(bytes);
-            sink += readoutText(status.frequencyMHz, kDecimalPoint).size();
-            placePointer(dial, status);
-            updateNotes(dial, status);
-            updateMarkers(dial, memory, status);
+            sink += tickAfterTheAnswer(dial, memory, bytes);
             sink += qsizetype(dial.takeDirty().size());
             ms.push_back(msSince(start));
         }
@@ -152,11 +160,7 @@ int main(int argc, char **argv)
         all.reserve(replies.size());
         for (const QByteArray &bytes : replies) {
             const Clock::time_point start = Clock::now();
-            const RadioStatus status = decodeStatus(bytes);
-            sink += readoutText(status.frequencyMHz, kDecimalPoint).size();
-            placePointer(dial, status);
-            updateNotes(dial, status);
-            updateMarkers(dial, memory, status);
+            sink += tickAfterTheAnswer(dial, memory, bytes);
             const std::vector<QRectF> dirty = dial.takeDirty();
             frame.repaintAreas(dirty);
             QApplication::processEvents();

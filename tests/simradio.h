@@ -47,7 +47,6 @@ public:
     const QString &problem() const { return m_problem; }
     // The pseudo-terminal the program opens as the radio's port.
     const QString &path() const { return m_path; }
-    qint64 pid() const { return m_process.processId(); }
 
     // Sends one command and waits for its acknowledgement: the radio has taken
     // it before the next request arrives.
@@ -56,16 +55,6 @@ public:
         m_process.write(line.toUtf8() + '\n');
         const QString answer = readLine();
         return answer.startsWith(QLatin1String("ok"));
-    }
-
-    // A command's whole answer, for "status".
-    QString ask(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        QString all;
-        for (QString answer = readLine(); !answer.isEmpty(); answer = readLine(200))
-            all += answer + QLatin1Char('\n');
-        return all;
     }
 
     // Ends the radio the hard way: its pseudo-terminal hangs up, as a pulled cable does.
