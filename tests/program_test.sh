@@ -84,13 +84,15 @@ start_sim() {
 bad_port() {
     local name="$1" text="$2" expected="$3"; shift 3
     local log="$work/$name.log"
-    "$@" env QT_QPA_PLATFORM=xcb "$tunemark" 2> "$log" &
+    "$@" env QT_QPA_PLATFORM=xcb "${program:-$tunemark}" 2> "$log" &
     local pid=$!
     if ! "$answer" "$text"; then
-        kill "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null || true
         fail "$name: no port dialog"; sed 's/^/    /' "$log"; return
     fi
-    if ! dismiss_message "$pid"; then fail "$name: no message shown"; kill "$pid"; return; fi
+    if ! dismiss_message "$pid"; then
+        fail "$name: no message shown"; kill "$pid" 2>/dev/null || true; return
+    fi
     wait_for_exit "$pid"
     if [ "$status" != 1 ]; then fail "$name: exit status $status, not 1"; return; fi
     if ! grep -qF -- "$expected" "$log"; then
@@ -122,7 +124,9 @@ chmod 600 "$(readlink -f "$work/radio-perm")"
 if id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null; then
     home="$work/nobody"
     mkdir -m 700 "$home" && chown nobody:nogroup "$home"
-    bad_port "permission denied" "$work/radio-perm" "dialout" \
+    # The build may lie in a folder only root may enter: the other user runs a copy.
+    cp "$tunemark" "$work/tunemark"
+    program="$work/tunemark" bad_port "permission denied" "$work/radio-perm" "dialout" \
         setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" XDG_RUNTIME_DIR="$home"
 else
     echo "SKIP: permission denied (no user nobody or no setpriv)"
