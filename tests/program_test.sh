@@ -124,10 +124,19 @@ chmod 600 "$(readlink -f "$work/radio-perm")"
 if id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null; then
     home="$work/nobody"
     mkdir -m 700 "$home" && chown nobody:nogroup "$home"
-    # The build may lie in a folder only root may enter: the other user runs a copy.
+    # The build may lie in a folder only root may enter: the other user runs a
+    # copy, and a sanitizer build reads a copy of its leak suppressions.
     cp "$tunemark" "$work/tunemark"
+    lsan="${LSAN_OPTIONS:-}"
+    if [[ "$lsan" == *suppressions=* ]]; then
+        suppressions="${lsan#*suppressions=}"
+        suppressions="${suppressions%%:*}"
+        cp "$suppressions" "$work/lsan.supp"
+        lsan="${lsan/"$suppressions"/"$work/lsan.supp"}"
+    fi
     program="$work/tunemark" bad_port "permission denied" "$work/radio-perm" "dialout" \
-        setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" XDG_RUNTIME_DIR="$home"
+        setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env HOME="$home" XDG_RUNTIME_DIR="$home" LSAN_OPTIONS="$lsan"
 else
     echo "SKIP: permission denied (no user nobody or no setpriv)"
 fi
