@@ -7,6 +7,13 @@ namespace {
 constexpr int kDefaultPixels = 11;
 constexpr int kTitlePixels = 16;
 constexpr int kReadoutPixels = 24;
+// Liberation Sans keeps Arial's widths, and MS Sans Serif, which the dial's
+// boxes were made for, is narrower: at full width the longest notes ("...
+// Automatically controlled data stations") run up to 7 px past their boxes
+// and lose their last letters. Narrowed to 95 % every note, scale caption and
+// legend caption shows whole with 4 px to spare, at device pixel ratio 1 and 2
+// alike; the height stays that of 8.25 pt.
+constexpr int kDefaultStretch = 95;  // percent of the face's normal width
 } // namespace
 
 QFont dialFont(DialFont which)
@@ -18,6 +25,7 @@ QFont dialFont(DialFont which)
     switch (which) {
     case DialFont::Default:
         font.setPixelSize(kDefaultPixels);
+        font.setStretch(kDefaultStretch);
         break;
     case DialFont::RowCaption:
         font.setPixelSize(kDefaultPixels);
