@@ -11,7 +11,6 @@ DialFace makeDial()
     addNotesUnderLines(dial);
     addFaceLines(dial);
     addMarkers(dial);
-    addCrossingSegment(dial);
     addNotesOverLines(dial);
     addPointer(dial);
     addRowCaptionsAndTitle(dial);

@@ -5,9 +5,8 @@
 // The whole dial in its drawing order, back to front:
 //   the backlight Image1;
 //   the notes that lie under the lines (lblData1, lblData4, lblCWDX1);
-//   the segment lines but ln80cw2_all, the ticks, the scale captions and the legend;
-//   the 20 memory markers, created hidden;
-//   ln80cw2_all, which crosses the 80 m markers;
+//   the segment lines, the ticks, the scale captions and the legend;
+//   the 20 memory markers, created hidden, which sit on their row's segment line;
 //   the other 46 notes;
 //   the pointer Line12;
 //   the row captions and the title.

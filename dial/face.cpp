@@ -22,7 +22,7 @@ using Kind = DialElement::Kind;
 constexpr QRgb kGreen = qRgb(0x00, 0xFF, 0x00);    // Extra
 constexpr QRgb kBlue = qRgb(0x00, 0x00, 0xFF);     // Extra and Advanced
 constexpr QRgb kBlack = qRgb(0x00, 0x00, 0x00);    // Extra, Advanced and General
-constexpr QRgb kMagenta = qRgb(0xFF, 0x00, 0xFF);  // down to Novice and Tech+
+constexpr QRgb kMagenta = qRgb(0xFF, 0x00, 0xFF);  // all five: Extra down to Novice and Technician
 // The Novice square of the legend is a lighter pink than its segments.
 constexpr QRgb kPink = qRgb(0xFF, 0x80, 0xFF);
 
@@ -42,48 +42,51 @@ struct Segment
     QRgb colour;
 };
 
+// The US privileges as 47 CFR Part 97 has stated them since 23 February 2007
+// (the phone sub-bands of 80 m and 40 m moved on 15 December 2006, FCC 06-149;
+// Novice and Technician share one set of HF privileges since FCC 06-178),
+// ITU Region 2. Who may transmit where is 97.301: (b) Amateur Extra,
+// (c) Advanced, (d) General, (e) Novice and Technician; a colour is the set of
+// classes allowed on the whole segment. Thin or thick is 97.305(c): phone and
+// image only where it lists them, RTTY and data (and CW, 97.305(a)) below.
+// Each row's comment names the paragraphs that set its two ends. The 40 m
+// row shows what holds in the 48 contiguous states: 97.305(c) also allows
+// phone on 7.075-7.100 to stations west of 130 degrees W or south of 20
+// degrees N (97.307(f)(11)), where the line stays thin.
 // clang-format off
 constexpr auto kSegments = std::to_array<Segment>({
-    // name           row  start    end      width    colour
-    {"ln160ph_all",   0,   1.800,   2.000,   kPhone,  kBlack},
-    {"ln80cw_ext",    1,   3.500,   3.525,   kCw,     kGreen},
-    {"ln80cw_all",    1,   3.525,   3.675,   kCw,     kBlack},
-    {"ln80cw_nov",    1,   3.675,   3.725,   kCw,     kMagenta},
-    {"ln80cw2_all",   1,   3.725,   3.750,   kCw,     kBlack},
-    {"ln80ph_ext",    1,   3.750,   3.775,   kPhone,  kGreen},
-    {"ln80ph_adv",    1,   3.775,   3.850,   kPhone,  kBlue},
-    {"ln80ph_all",    1,   3.850,   4.000,   kPhone,  kBlack},
-    {"ln40cw_ext",    2,   7.000,   7.025,   kCw,     kGreen},
-    {"ln40cw_all",    2,   7.025,   7.100,   kCw,     kBlack},
-    {"ln40cw_nov",    2,   7.100,   7.150,   kCw,     kMagenta},
-    {"ln40ph_adv",    2,   7.150,   7.225,   kPhone,  kBlue},
-    {"ln40ph_all",    2,   7.225,   7.300,   kPhone,  kBlack},
-    {"ln30cw_all",    3,  10.100,  10.150,   kCw,     kBlack},
-    {"ln20cw_ext",    4,  14.000,  14.025,   kCw,     kGreen},
-    {"ln20cw_all",    4,  14.025,  14.150,   kCw,     kBlack},
-    {"ln20ph_ext",    4,  14.150,  14.175,   kPhone,  kGreen},
-    {"ln20ph_adv",    4,  14.175,  14.225,   kPhone,  kBlue},
-    {"ln20ph_all",    4,  14.225,  14.350,   kPhone,  kBlack},
-    {"ln17cw_all",    5,  18.068,  18.110,   kCw,     kBlack},
-    {"ln17ph_all",    5,  18.110,  18.168,   kPhone,  kBlack},
-    {"ln15cw_ext",    6,  21.000,  21.025,   kCw,     kGreen},
-    {"ln15cw_all",    6,  21.025,  21.100,   kCw,     kBlack},
-    {"ln15cw_nov",    6,  21.100,  21.200,   kCw,     kMagenta},
-    {"ln15ph_ext",    6,  21.200,  21.225,   kPhone,  kGreen},
-    {"ln15ph_adv",    6,  21.225,  21.300,   kPhone,  kBlue},
-    {"ln15ph_all",    6,  21.300,  21.450,   kPhone,  kBlack},
-    {"ln12cw_all",    7,  24.890,  24.930,   kCw,     kBlack},
-    {"ln12ph_all",    7,  24.930,  24.990,   kPhone,  kBlack},
-    {"ln10cw_all",    8,  28.000,  28.100,   kCw,     kBlack},
-    {"ln10cw_nov",    8,  28.100,  28.300,   kCw,     kMagenta},
-    {"ln10ph_nov",    8,  28.300,  28.500,   kPhone,  kMagenta},
-    {"ln10aph_all",   8,  28.500,  29.000,   kPhone,  kBlack},
-    {"ln10fph_all",   9,  29.000,  29.700,   kPhone,  kBlack},
+    // name           row  start    end      width    colour       47 CFR
+    {"ln160ph_all",   0,   1.800,   2.000,   kPhone,  kBlack},    // 97.301(b)-(d) 160 m; 97.305(c) phone on the entire band
+    {"ln80cw_ext",    1,   3.500,   3.525,   kCw,     kGreen},    // 97.301(b) 80 m from 3.500; (c)-(e) from 3.525
+    {"ln80cw_nov",    1,   3.525,   3.600,   kCw,     kMagenta},  // 97.301(b)-(e) 80 m to 3.600; 97.305(c) 80 m RTTY, data
+    {"ln80ph_ext",    1,   3.600,   3.700,   kPhone,  kGreen},    // 97.301(b) 75 m from 3.600; 97.305(c) 75 m phone
+    {"ln80ph_adv",    1,   3.700,   3.800,   kPhone,  kBlue},     // 97.301(c) 75 m from 3.700
+    {"ln80ph_all",    1,   3.800,   4.000,   kPhone,  kBlack},    // 97.301(d) 75 m 3.800-4.000
+    {"ln40cw_ext",    2,   7.000,   7.025,   kCw,     kGreen},    // 97.301(b) 40 m from 7.000; (c)-(e) from 7.025
+    {"ln40cw_nov",    2,   7.025,   7.125,   kCw,     kMagenta},  // 97.301(d), (e) 40 m to 7.125; 97.305(c) RTTY, data to 7.125
+    {"ln40ph_adv",    2,   7.125,   7.175,   kPhone,  kBlue},     // 97.305(c) phone from 7.125; 97.301(d) again from 7.175
+    {"ln40ph_all",    2,   7.175,   7.300,   kPhone,  kBlack},    // 97.301(b)-(d) 40 m to 7.300
+    {"ln30cw_all",    3,  10.100,  10.150,   kCw,     kBlack},    // 97.301(b)-(d) 30 m; 97.305(c) RTTY, data only
+    {"ln20cw_ext",    4,  14.000,  14.025,   kCw,     kGreen},    // 97.301(b) 20 m from 14.000; (c), (d) from 14.025
+    {"ln20cw_all",    4,  14.025,  14.150,   kCw,     kBlack},    // 97.301(c), (d) to 14.150; 97.305(c) RTTY, data to 14.15
+    {"ln20ph_ext",    4,  14.150,  14.175,   kPhone,  kGreen},    // 97.305(c) phone from 14.15; 97.301(c) again from 14.175
+    {"ln20ph_adv",    4,  14.175,  14.225,   kPhone,  kBlue},     // 97.301(c) from 14.175; (d) again from 14.225
+    {"ln20ph_all",    4,  14.225,  14.350,   kPhone,  kBlack},    // 97.301(b)-(d) 20 m to 14.350
+    {"ln17cw_all",    5,  18.068,  18.110,   kCw,     kBlack},    // 97.301(b)-(d) 17 m; 97.305(c) RTTY, data to 18.110
+    {"ln17ph_all",    5,  18.110,  18.168,   kPhone,  kBlack},    // 97.305(c) phone 18.110-18.168
+    {"ln15cw_ext",    6,  21.000,  21.025,   kCw,     kGreen},    // 97.301(b) 15 m from 21.000; (c)-(e) from 21.025
+    {"ln15cw_nov",    6,  21.025,  21.200,   kCw,     kMagenta},  // 97.301(c)-(e) to 21.200; 97.305(c) RTTY, data to 21.2
+    {"ln15ph_ext",    6,  21.200,  21.225,   kPhone,  kGreen},    // 97.305(c) phone from 21.20; 97.301(c) again from 21.225
+    {"ln15ph_adv",    6,  21.225,  21.275,   kPhone,  kBlue},     // 97.301(c) from 21.225; (d) again from 21.275
+    {"ln15ph_all",    6,  21.275,  21.450,   kPhone,  kBlack},    // 97.301(b)-(d) 15 m to 21.450
+    {"ln12cw_all",    7,  24.890,  24.930,   kCw,     kBlack},    // 97.301(b)-(d) 12 m; 97.305(c) RTTY, data to 24.93
+    {"ln12ph_all",    7,  24.930,  24.990,   kPhone,  kBlack},    // 97.305(c) phone 24.93-24.99
+    {"ln10cw_nov",    8,  28.000,  28.300,   kCw,     kMagenta},  // 97.301(b)-(e) 10 m from 28.0; 97.305(c) RTTY, data to 28.3
+    {"ln10ph_nov",    8,  28.300,  28.500,   kPhone,  kMagenta},  // 97.305(c) phone from 28.3; 97.301(e) to 28.5
+    {"ln10aph_all",   8,  28.500,  29.000,   kPhone,  kBlack},    // 97.301(b)-(d) 10 m, the row's end at 29.0
+    {"ln10fph_all",   9,  29.000,  29.700,   kPhone,  kBlack},    // 97.301(b)-(d) 10 m to 29.700
 });
 // clang-format on
-
-// Drawn in front of the 80 m memory markers, so that it crosses them.
-constexpr std::string_view kCrossingSegment = "ln80cw2_all";
 
 // A tick every 0.1 MHz (0.2 MHz on the 10 m rows, whose scale is half as
 // wide), and one at the row's end wherever that falls.
@@ -151,7 +154,7 @@ constexpr auto kLegend = std::to_array<LegendEntry>({
     {"Shape7",  "lblLegend1", 1920, kGreen, "Extra"},
     {"Shape19", "lblLegend2", 2280, kBlue,  "Extra and Advanced"},
     {"Shape20", "lblLegend3", 2640, kBlack, "Extra, Adv and General"},
-    {"Shape21", "lblLegend4", 3000, kPink,  "Extra, Adv, Gen, Nov, Tech+"},
+    {"Shape21", "lblLegend4", 3000, kPink,  "Extra, Adv, Gen, Nov, Tech"},
 });
 // clang-format on
 
@@ -299,10 +302,8 @@ void addBacklight(DialFace &dial)
 
 void addFaceLines(DialFace &dial)
 {
-    for (const Segment &s : kSegments) {
-        if (s.name != kCrossingSegment)
-            dial.add(line(QString::fromLatin1(s.name), s.colour, s.widthPx));
-    }
+    for (const Segment &s : kSegments)
+        dial.add(line(QString::fromLatin1(s.name), s.colour, s.widthPx));
     for (const Tick &t : ticks())
         dial.add(line(t.name, kBlack, kCw));
     addScaleCaptions(dial);
@@ -320,13 +321,6 @@ void addMarkers(DialFace &dial)
             dial.add(std::move(e));
         }
     }
-}
-
-void addCrossingSegment(DialFace &dial)
-{
-    const auto crossing = std::find_if(kSegments.begin(), kSegments.end(),
-                                       [](const Segment &s) { return s.name == kCrossingSegment; });
-    dial.add(line(QString::fromLatin1(crossing->name), crossing->colour, crossing->widthPx));
 }
 
 void addRowCaptionsAndTitle(DialFace &dial)

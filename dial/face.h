@@ -9,9 +9,8 @@
 // its elements in front of those already there; makeDial calls them in
 // drawing order.
 void addBacklight(DialFace &dial);             // Image1, visible
-void addFaceLines(DialFace &dial);             // segments but ln80cw2_all, ticks, scale captions, legend
+void addFaceLines(DialFace &dial);             // segments, ticks, scale captions, legend
 void addMarkers(DialFace &dial);               // the 20 memory markers, hidden
-void addCrossingSegment(DialFace &dial);       // ln80cw2_all
 void addRowCaptionsAndTitle(DialFace &dial);   // Label63..Label72, Label76
 
 // Puts every segment and tick line in its place. Called once at start-up.

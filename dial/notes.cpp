@@ -34,6 +34,13 @@ struct BandPlanNote
 // decimals of the plan itself: a reply of a whole number of 10 Hz steps
 // decodes to the double nearest its decimal value, so a frequency that sits
 // on a bound compares equal to it.
+// Below 3.600 MHz the 80 m notes say what the rules allow today: RTTY and
+// data only below 3.600 (47 CFR 97.305(c)), automatically controlled data
+// stations only on 3.585-3.600 (97.221(b)), and the QRP CW calling frequency
+// 3.560 of the ARRL band plan, which every class may use (97.301(b)-(e)).
+// lblQRPNov1 keeps its name although it no longer calls Novices: since 2006
+// they have had no privileges on 3.710. Like the others, these three stand on
+// the 120-twip grid next to the x of their frequency, n x 120 + 15 twips wide.
 // clang-format off
 constexpr std::array<BandPlanNote, 49> kNotes{{
     // name              lower            upper            row  left width  caption
@@ -41,9 +48,9 @@ constexpr std::array<BandPlanNote, 49> kNotes{{
     {"lblCWPHWB1",       1.84,    Excl,  1.85,    Incl, 0, 1320, 5175, "1.840-1.850: CW, Data, SSTV, WB modes (intercontinental QSOs only)"},
     {"lblCWPHWB2",       1.85,    Excl,  2.0,     Incl, 0, 1440, 3255, "1.850-2.000: CW, phone, SSTV, WB modes"},
     {"lblCWDX1",         3.5,     Incl,  3.51,    Incl, 1,  360, 2295, "3.500-3.510: CW DX Window"},
-    {"lblData1",         3.58,    Incl,  3.62,    Incl, 1, 1920, 2775, "3.580-3.620: Data (3.590: RTTY DX)"},
-    {"lblAutoData1",     3.62,    Excl,  3.635,   Incl, 1, 2760, 3735, "3.620-3.635: Automatically controlled data stations"},
-    {"lblQRPNov1",       3.709,   Incl,  3.711,   Excl, 1, 4560, 2775, "3.710: QRP Novice/Tech CW Calling"},
+    {"lblQRPNov1",       3.559,   Incl,  3.561,   Excl, 1, 1560, 1815, "3.560: QRP CW Calling"},
+    {"lblData1",         3.57,    Incl,  3.585,   Excl, 1, 1800, 1455, "3.570-3.585: Data"},
+    {"lblAutoData1",     3.585,   Incl,  3.6,     Excl, 1, 2040, 4935, "3.585-3.600: Automatically controlled data stations (3.590: RTTY DX)"},
     {"lblPHDXWin1",      3.79,    Incl,  3.8,     Incl, 1, 6240, 1935, "3.790-3.800: DX Window"},
     {"lblSSTV1",         3.844,   Incl,  3.846,   Excl, 1, 7200, 1575, "3.845: SSTV Calling"},
     {"lblAM1",           3.884,   Incl,  3.886,   Excl, 1, 8280, 1335, "3.885: AM Calling"},

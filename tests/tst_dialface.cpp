@@ -14,7 +14,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -104,6 +107,62 @@ bool near(const QColor &a, const QColor &b, int tolerance)
         && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// The rules the segments show, written out again from 47 CFR Part 97 (ITU
+// Region 2, in kHz) rather than from the dial's table, so that the table is
+// checked against them. 97.301: who may transmit where.
+enum LicenceClass : unsigned { Extra = 1, Advanced = 2, General = 4, NoviceTechnician = 8 };
+
+struct Privilege
+{
+    unsigned licence;
+    int fromKHz;
+    int toKHz;
+};
+
+// clang-format off
+constexpr auto kPrivileges = std::to_array<Privilege>({
+    // 97.301(b) Amateur Extra
+    {Extra, 1800, 2000}, {Extra, 3500, 3600}, {Extra, 3600, 4000}, {Extra, 7000, 7300},
+    {Extra, 10100, 10150}, {Extra, 14000, 14350}, {Extra, 18068, 18168}, {Extra, 21000, 21450},
+    {Extra, 24890, 24990}, {Extra, 28000, 29700},
+    // 97.301(c) Advanced
+    {Advanced, 1800, 2000}, {Advanced, 3525, 3600}, {Advanced, 3700, 4000}, {Advanced, 7025, 7300},
+    {Advanced, 10100, 10150}, {Advanced, 14025, 14150}, {Advanced, 14175, 14350},
+    {Advanced, 18068, 18168}, {Advanced, 21025, 21200}, {Advanced, 21225, 21450},
+    {Advanced, 24890, 24990}, {Advanced, 28000, 29700},
+    // 97.301(d) General
+    {General, 1800, 2000}, {General, 3525, 3600}, {General, 3800, 4000}, {General, 7025, 7125},
+    {General, 7175, 7300}, {General, 10100, 10150}, {General, 14025, 14150}, {General, 14225, 14350},
+    {General, 18068, 18168}, {General, 21025, 21200}, {General, 21275, 21450},
+    {General, 24890, 24990}, {General, 28000, 29700},
+    // 97.301(e) Novice and Technician
+    {NoviceTechnician, 3525, 3600}, {NoviceTechnician, 7025, 7125}, {NoviceTechnician, 21025, 21200},
+    {NoviceTechnician, 28000, 28500},
+});
+
+// 97.305(c): where phone and image may be sent; the rest of each band is for
+// RTTY, data and CW. (Its 40 m phone at 7.075-7.100 is only for stations
+// outside the contiguous states, 97.307(f)(11), and is not on the dial.)
+constexpr auto kPhoneKHz = std::to_array<std::pair<int, int>>({
+    {1800, 2000}, {3600, 4000}, {7125, 7300}, {14150, 14350}, {18110, 18168}, {21200, 21450},
+    {24930, 24990}, {28300, 29700},
+});
+// clang-format on
+
+// The legend: the colour of each set of classes allowed on a sub-band, and
+// the ending of the names of its segments.
+struct Legend
+{
+    QColor colour;
+    QString suffix;
+};
+const std::map<unsigned, Legend> kLegendOfClasses{
+    {Extra, {kGreen, QStringLiteral("_ext")}},
+    {Extra | Advanced, {kBlue, QStringLiteral("_adv")}},
+    {Extra | Advanced | General, {kBlack, QStringLiteral("_all")}},
+    {Extra | Advanced | General | NoviceTechnician, {kMagenta, QStringLiteral("_nov")}},
+};
+
 // Places in Frame1, in pixels, where only the backlight (or the frame's grey
 // under it) shows: the middle of the upper left glow, and bare field near the
 // lower right corner.
@@ -120,6 +179,8 @@ private slots:
     void segments_data();
     void segments();
     void segmentsTileEachRow();
+    void segmentsFollowTheRules_data();
+    void segmentsFollowTheRules();
     void ticks_data();
     void ticks();
     void scaleCaptions_data();
@@ -160,17 +221,14 @@ void TestDialFace::segments_data()
     // clang-format off
     QTest::newRow("ln160ph_all") << 0 <<  1.800 <<  2.000 <<  360 <<  4360 << ph << kBlack;
     QTest::newRow("ln80cw_ext")  << 1 <<  3.500 <<  3.525 <<  360 <<   860 << cw << kGreen;
-    QTest::newRow("ln80cw_all")  << 1 <<  3.525 <<  3.675 <<  860 <<  3860 << cw << kBlack;
-    QTest::newRow("ln80cw_nov")  << 1 <<  3.675 <<  3.725 << 3860 <<  4860 << cw << kMagenta;
-    QTest::newRow("ln80cw2_all") << 1 <<  3.725 <<  3.750 << 4860 <<  5360 << cw << kBlack;
-    QTest::newRow("ln80ph_ext")  << 1 <<  3.750 <<  3.775 << 5360 <<  5860 << ph << kGreen;
-    QTest::newRow("ln80ph_adv")  << 1 <<  3.775 <<  3.850 << 5860 <<  7360 << ph << kBlue;
-    QTest::newRow("ln80ph_all")  << 1 <<  3.850 <<  4.000 << 7360 << 10360 << ph << kBlack;
+    QTest::newRow("ln80cw_nov")  << 1 <<  3.525 <<  3.600 <<  860 <<  2360 << cw << kMagenta;
+    QTest::newRow("ln80ph_ext")  << 1 <<  3.600 <<  3.700 << 2360 <<  4360 << ph << kGreen;
+    QTest::newRow("ln80ph_adv")  << 1 <<  3.700 <<  3.800 << 4360 <<  6360 << ph << kBlue;
+    QTest::newRow("ln80ph_all")  << 1 <<  3.800 <<  4.000 << 6360 << 10360 << ph << kBlack;
     QTest::newRow("ln40cw_ext")  << 2 <<  7.000 <<  7.025 <<  360 <<   860 << cw << kGreen;
-    QTest::newRow("ln40cw_all")  << 2 <<  7.025 <<  7.100 <<  860 <<  2360 << cw << kBlack;
-    QTest::newRow("ln40cw_nov")  << 2 <<  7.100 <<  7.150 << 2360 <<  3360 << cw << kMagenta;
-    QTest::newRow("ln40ph_adv")  << 2 <<  7.150 <<  7.225 << 3360 <<  4860 << ph << kBlue;
-    QTest::newRow("ln40ph_all")  << 2 <<  7.225 <<  7.300 << 4860 <<  6360 << ph << kBlack;
+    QTest::newRow("ln40cw_nov")  << 2 <<  7.025 <<  7.125 <<  860 <<  2860 << cw << kMagenta;
+    QTest::newRow("ln40ph_adv")  << 2 <<  7.125 <<  7.175 << 2860 <<  3860 << ph << kBlue;
+    QTest::newRow("ln40ph_all")  << 2 <<  7.175 <<  7.300 << 3860 <<  6360 << ph << kBlack;
     QTest::newRow("ln30cw_all")  << 3 << 10.100 << 10.150 <<  360 <<  1360 << cw << kBlack;
     QTest::newRow("ln20cw_ext")  << 4 << 14.000 << 14.025 <<  360 <<   860 << cw << kGreen;
     QTest::newRow("ln20cw_all")  << 4 << 14.025 << 14.150 <<  860 <<  3360 << cw << kBlack;
@@ -180,15 +238,13 @@ void TestDialFace::segments_data()
     QTest::newRow("ln17cw_all")  << 5 << 18.068 << 18.110 <<  360 <<  1200 << cw << kBlack;
     QTest::newRow("ln17ph_all")  << 5 << 18.110 << 18.168 << 1200 <<  2360 << ph << kBlack;
     QTest::newRow("ln15cw_ext")  << 6 << 21.000 << 21.025 <<  360 <<   860 << cw << kGreen;
-    QTest::newRow("ln15cw_all")  << 6 << 21.025 << 21.100 <<  860 <<  2360 << cw << kBlack;
-    QTest::newRow("ln15cw_nov")  << 6 << 21.100 << 21.200 << 2360 <<  4360 << cw << kMagenta;
+    QTest::newRow("ln15cw_nov")  << 6 << 21.025 << 21.200 <<  860 <<  4360 << cw << kMagenta;
     QTest::newRow("ln15ph_ext")  << 6 << 21.200 << 21.225 << 4360 <<  4860 << ph << kGreen;
-    QTest::newRow("ln15ph_adv")  << 6 << 21.225 << 21.300 << 4860 <<  6360 << ph << kBlue;
-    QTest::newRow("ln15ph_all")  << 6 << 21.300 << 21.450 << 6360 <<  9360 << ph << kBlack;
+    QTest::newRow("ln15ph_adv")  << 6 << 21.225 << 21.275 << 4860 <<  5860 << ph << kBlue;
+    QTest::newRow("ln15ph_all")  << 6 << 21.275 << 21.450 << 5860 <<  9360 << ph << kBlack;
     QTest::newRow("ln12cw_all")  << 7 << 24.890 << 24.930 <<  360 <<  1160 << cw << kBlack;
     QTest::newRow("ln12ph_all")  << 7 << 24.930 << 24.990 << 1160 <<  2360 << ph << kBlack;
-    QTest::newRow("ln10cw_all")  << 8 << 28.000 << 28.100 <<  360 <<  1360 << cw << kBlack;
-    QTest::newRow("ln10cw_nov")  << 8 << 28.100 << 28.300 << 1360 <<  3360 << cw << kMagenta;
+    QTest::newRow("ln10cw_nov")  << 8 << 28.000 << 28.300 <<  360 <<  3360 << cw << kMagenta;
     QTest::newRow("ln10ph_nov")  << 8 << 28.300 << 28.500 << 3360 <<  5360 << ph << kMagenta;
     QTest::newRow("ln10aph_all") << 8 << 28.500 << 29.000 << 5360 << 10360 << ph << kBlack;
     QTest::newRow("ln10fph_all") << 9 << 29.000 << 29.700 <<  360 <<  7360 << ph << kBlack;
@@ -228,7 +284,7 @@ void TestDialFace::segmentsTileEachRow()
 {
     const DialFace dial = laidOutDial();
     const std::vector<const DialElement *> segments = elementsNamed(dial, kSegmentName);
-    QCOMPARE(segments.size(), size_t(34));
+    QCOMPARE(segments.size(), size_t(29));
 
     std::map<int, std::vector<const DialElement *>> byRow;
     for (const DialElement *e : segments) {
@@ -248,6 +304,81 @@ void TestDialFace::segmentsTileEachRow()
                      qPrintable(lines[i - 1]->name + " does not end where " + lines[i]->name + " begins"));
         }
         QCOMPARE(lines.back()->x2, float(xForFrequency(bandRow, bandRow.endMHz)));
+    }
+}
+
+void TestDialFace::segmentsFollowTheRules_data()
+{
+    QTest::addColumn<int>("row");
+    for (const BandRow &r : kBandRows)
+        QTest::addRow("%s m, %g-%g MHz", r.caption, r.startMHz, r.endMHz) << r.index;
+}
+
+// Cut the row wherever a class's privilege or the phone sub-band begins or
+// ends; each piece must lie under one segment whose colour is the set of
+// classes allowed there and whose width says phone or not, and neighbouring
+// pieces alike must be one segment: no gap, no overlap, no needless split.
+void TestDialFace::segmentsFollowTheRules()
+{
+    QFETCH(int, row);
+    const BandRow &bandRow = kBandRows[size_t(row)];
+    const int startKHz = int(std::lround(bandRow.startMHz * 1000));
+    const int endKHz = int(std::lround(bandRow.endMHz * 1000));
+
+    std::vector<int> cuts{startKHz, endKHz};
+    for (const Privilege &p : kPrivileges)
+        cuts.insert(cuts.end(), {p.fromKHz, p.toKHz});
+    for (const auto &[from, to] : kPhoneKHz)
+        cuts.insert(cuts.end(), {from, to});
+    std::erase_if(cuts, [&](int kHz) { return kHz < startKHz || kHz > endKHz; });
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    struct Expected
+    {
+        int fromKHz;
+        int toKHz;
+        unsigned classes;
+        bool phone;
+    };
+    std::vector<Expected> expected;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double middle = (cuts[i] + cuts[i + 1]) / 2.0;
+        const auto holds = [middle](int from, int to) { return from < middle && middle < to; };
+        unsigned classes = 0;
+        for (const Privilege &p : kPrivileges) {
+            if (holds(p.fromKHz, p.toKHz))
+                classes |= p.licence;
+        }
+        const bool phone = std::ranges::any_of(kPhoneKHz, [&](const auto &r) { return holds(r.first, r.second); });
+        if (!expected.empty() && expected.back().classes == classes && expected.back().phone == phone)
+            expected.back().toKHz = cuts[i + 1];
+        else
+            expected.push_back({cuts[i], cuts[i + 1], classes, phone});
+    }
+
+    const DialFace dial = laidOutDial();
+    std::vector<const DialElement *> lines;
+    for (const DialElement *e : elementsNamed(dial, kSegmentName)) {
+        if (e->y1 == float(segmentY(row)))
+            lines.push_back(e);
+    }
+    std::sort(lines.begin(), lines.end(), [](const DialElement *a, const DialElement *b) { return a->x1 < b->x1; });
+    QCOMPARE(lines.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Expected &want = expected[i];
+        const DialElement &e = *lines[i];
+        const QString where = QStringLiteral("%1 (%2-%3 kHz by the rules)").arg(e.name).arg(want.fromKHz).arg(want.toKHz);
+        const auto legend = kLegendOfClasses.find(want.classes);
+        QVERIFY2(legend != kLegendOfClasses.end(), qPrintable(where + ": the legend has no colour for these classes"));
+        QVERIFY2(e.x1 == float(xForFrequency(bandRow, want.fromKHz / 1000.0)), qPrintable(where + ": start"));
+        QVERIFY2(e.x2 == float(xForFrequency(bandRow, want.toKHz / 1000.0)), qPrintable(where + ": end"));
+        QVERIFY2(e.colour == legend->second.colour, qPrintable(where + ": colour"));
+        QVERIFY2(e.penWidth == (want.phone ? 3 : 1), qPrintable(where + ": width"));
+        // Named for what it shows, as the others are.
+        QVERIFY2(e.name.contains(want.phone ? u"ph_" : u"cw") && e.name.endsWith(legend->second.suffix),
+                 qPrintable(where + ": name"));
     }
 }
 
@@ -441,7 +572,7 @@ void TestDialFace::legend_data()
     QTest::newRow("Extra and Advanced") << "Shape19" << 2280 << kBlue << "Extra and Advanced";
     QTest::newRow("Extra, Adv and General") << "Shape20" << 2640 << kBlack << "Extra, Adv and General";
     // Pink, not the magenta of the Novice segments.
-    QTest::newRow("Extra, Adv, Gen, Nov, Tech+") << "Shape21" << 3000 << kPink << "Extra, Adv, Gen, Nov, Tech+";
+    QTest::newRow("Extra, Adv, Gen, Nov, Tech") << "Shape21" << 3000 << kPink << "Extra, Adv, Gen, Nov, Tech";
 }
 
 void TestDialFace::legend()
@@ -543,24 +674,22 @@ void TestDialFace::drawingOrder()
 
     const auto isCircle = [](const DialElement &e) { return e.kind == DialElement::Kind::Circle; };
     const auto isFaceLine = [](const DialElement &e) {
-        return (kSegmentName.match(e.name).hasMatch() && e.name != u"ln80cw2_all")
-            || kTickName.match(e.name).hasMatch();
+        return kSegmentName.match(e.name).hasMatch() || kTickName.match(e.name).hasMatch();
     };
     const auto isFixedCaption = [](const DialElement &e) {
         return e.name.startsWith(u"lblScale") || e.name.startsWith(u"lblLegend");
     };
     const auto isLegendSquare = [](const DialElement &e) { return e.kind == DialElement::Kind::Square; };
-    const int crossing = dial.indexOf(u"ln80cw2_all");
 
     QCOMPARE(dial.indexOf(u"Image1"), 0);
 
-    // The face lies under the markers, and ln80cw2_all on top of them.
+    // The face lies under the markers, which sit on their row's segment line.
     const int firstMarker = first(isCircle);
+    const int lastMarker = lastOf(isCircle);
     QVERIFY(lastOf(isFaceLine) < firstMarker);
     QVERIFY(lastOf(isFixedCaption) < firstMarker);
     QVERIFY(lastOf(isLegendSquare) < firstMarker);
-    QCOMPARE(lastOf(isCircle) - firstMarker + 1, 20);
-    QCOMPARE(crossing, lastOf(isCircle) + 1);
+    QCOMPARE(lastMarker - firstMarker + 1, 20);
 
     // The row captions and the title are in front of everything else.
     const QStringList frontmost{"Label63", "Label65", "Label64", "Label66", "Label67",
@@ -574,15 +703,17 @@ void TestDialFace::drawingOrder()
     const int data1 = dial.indexOf(u"lblData1");
     const int data4 = dial.indexOf(u"lblData4");
     const int cwdx1 = dial.indexOf(u"lblCWDX1");
-    if (pointer < 0 || data1 < 0 || data4 < 0 || cwdx1 < 0)
-        QSKIP("the notes and the pointer are not in the dial yet");
+    QVERIFY2(pointer >= 0, "no pointer in the dial");
+    QVERIFY2(data1 >= 0 && data4 >= 0 && cwdx1 >= 0, "a note under the lines is missing");
     const int firstFaceLine = first(isFaceLine);
     for (int underLines : {data1, data4, cwdx1}) {
         QVERIFY(underLines > 0);
         QVERIFY(underLines < firstFaceLine);
     }
     QVERIFY(lastOf(isNote) < pointer);
-    for (int i = crossing + 1; i < pointer; ++i)
+    // Right after the markers come the other 46 notes, then the pointer.
+    QCOMPARE(pointer - lastMarker - 1, 46);
+    for (int i = lastMarker + 1; i < pointer; ++i)
         QVERIFY2(isNote(elements[size_t(i)]), qPrintable(elements[size_t(i)].name));
     QCOMPARE(pointer, int(elements.size()) - frontCount - 1);
 }

@@ -37,9 +37,9 @@ constexpr std::array<NoteRange, 49> kRanges{{
     {"lblCWPHWB1",        184000, Excl,  185000, Incl},
     {"lblCWPHWB2",        185000, Excl,  200000, Incl},
     {"lblCWDX1",          350000, Incl,  351000, Incl},
-    {"lblData1",          358000, Incl,  362000, Incl},
-    {"lblAutoData1",      362000, Excl,  363500, Incl},
-    {"lblQRPNov1",        370900, Incl,  371100, Excl},
+    {"lblQRPNov1",        355900, Incl,  356100, Excl},
+    {"lblData1",          357000, Incl,  358500, Excl},
+    {"lblAutoData1",      358500, Incl,  360000, Excl},
     {"lblPHDXWin1",       379000, Incl,  380000, Incl},
     {"lblSSTV1",          384400, Incl,  384600, Excl},
     {"lblAM1",            388400, Incl,  388600, Excl},
@@ -182,7 +182,10 @@ void TestNotes::captionsAndPlaces_data()
 
     QTest::newRow("lblCWDataNB1") << "lblCWDataNB1" << 360 << 240 << 7335
         << "1.800-1.830: CW, Data, NB modes (1.830-1.840: intercontinental QSOs only); 1.810: QRP CW Calling";
-    QTest::newRow("lblData1") << "lblData1" << 1920 << 840 << 2775 << "3.580-3.620: Data (3.590: RTTY DX)";
+    QTest::newRow("lblQRPNov1") << "lblQRPNov1" << 1560 << 840 << 1815 << "3.560: QRP CW Calling";
+    QTest::newRow("lblData1") << "lblData1" << 1800 << 840 << 1455 << "3.570-3.585: Data";
+    QTest::newRow("lblAutoData1") << "lblAutoData1" << 2040 << 840 << 4935
+        << "3.585-3.600: Automatically controlled data stations (3.590: RTTY DX)";
     QTest::newRow("lblAM1") << "lblAM1" << 8280 << 840 << 1335 << "3.885: AM Calling";
     QTest::newRow("lblQRPSSB1") << "lblQRPSSB1" << 8280 << 840 << 1815 << "3.985: QRP SSB Calling";
     QTest::newRow("lblAutodata4") << "lblAutodata4" << 2280 << 2640 << 3855
@@ -213,9 +216,9 @@ void TestNotes::threeLieUnderTheLinesTheRestOver()
 {
     const int backlight = m_dial.indexOf(u"Image1");
     const int firstSegment = m_dial.indexOf(u"ln160ph_all");
-    const int crossing = m_dial.indexOf(u"ln80cw2_all");
+    const int lastMarker = m_dial.indexOf(u"Shape17");  // the markers go in row by row
     const int pointer = m_dial.indexOf(kPointerName);
-    QVERIFY(backlight >= 0 && firstSegment >= 0 && crossing >= 0 && pointer >= 0);
+    QVERIFY(backlight >= 0 && firstSegment >= 0 && lastMarker >= 0 && pointer >= 0);
 
     const QStringList under{"lblCWDX1", "lblData1", "lblData4"};
     for (int i : m_notes) {
@@ -223,7 +226,7 @@ void TestNotes::threeLieUnderTheLinesTheRestOver()
         if (under.contains(name))
             QVERIFY2(backlight < i && i < firstSegment, qPrintable(name));
         else
-            QVERIFY2(crossing < i && i < pointer, qPrintable(name));
+            QVERIFY2(lastMarker < i && i < pointer, qPrintable(name));
     }
     // The one label spelt with a small d keeps it.
     QCOMPARE(m_dial.indexOf(u"lblAutoData4"), -1);
@@ -234,6 +237,15 @@ void TestNotes::edgeCases_data()
     QTest::addColumn<double>("frequency");  // MHz
     QTest::addColumn<QString>("note");      // the one shown; empty for none
 
+    // 80 m below 3.600: nothing of the band plan where the rules forbid it.
+    QTest::newRow("3.559 MHz") << 3.559 << "lblQRPNov1";
+    QTest::newRow("3.561 MHz") << 3.561 << QString();
+    QTest::newRow("3.57 MHz") << 3.57 << "lblData1";
+    QTest::newRow("3.585 MHz") << 3.585 << "lblAutoData1";
+    QTest::newRow("3.59 MHz") << 3.59 << "lblAutoData1";
+    QTest::newRow("3.6 MHz") << 3.6 << QString();
+    QTest::newRow("3.62 MHz") << 3.62 << QString();
+    QTest::newRow("3.71 MHz") << 3.71 << QString();
     QTest::newRow("1.84 MHz") << 1.84 << "lblCWDataNB1";
     QTest::newRow("1.84001 MHz") << 1.84001 << "lblCWPHWB1";
     QTest::newRow("1.85 MHz") << 1.85 << "lblCWPHWB1";
@@ -268,7 +280,7 @@ void TestNotes::edgeCases()
     QCOMPARE(visibleNotes(), expected);
 
     // And as a plain double, after a frequency that showed some other note.
-    updateNotes(m_dial, plain(3.6));
+    updateNotes(m_dial, plain(3.58));
     QCOMPARE(visibleNotes(), QStringList{"lblData1"});
     updateNotes(m_dial, plain(frequency));
     QCOMPARE(visibleNotes(), expected);
