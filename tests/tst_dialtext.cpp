@@ -1,13 +1,13 @@
 // Every text on the dial shows whole inside its own box: the band-plan notes,
 // the scale captions, the legend, the row captions and the title, as the
-// dial's widget paints them at device pixel ratio 1 and 2.
+// dial's widget paints them at device pixel ratio 1, 1.5 and 2.
 //
 // A label cuts its text at its box, so the picture alone cannot show a text
 // that is too long. Each text is therefore painted twice: on its own, uncut,
 // with the label's font, alignment and colours, to see how far it reaches;
-// and by the real widget, once with the label and once without it, where the
-// pixels that differ are the label's. The two must agree, which holds the
-// measure to the fonts the program really resolves on this machine.
+// and by the real widget, alone on the bare frame, where the pixels that
+// differ from the bare frame are the label's. The two must agree, which holds
+// the measure to the fonts the program really resolves on this machine.
 #include "dial.h"
 #include "dialwidget.h"
 #include "face.h"
@@ -194,8 +194,9 @@ void TestDialText::everyTextFitsItsBox_data()
     QTest::addColumn<qreal>("ratio");
     QTest::addColumn<QString>("name");
 
+    // 1 and 2 as screens are; 1.5 as QT_SCALE_FACTOR=1.5 makes them.
     const DialFace dial = makeDial();
-    for (const qreal ratio : {1.0, 2.0}) {
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
         for (const DialElement &e : dial.elements()) {
             if (e.kind == DialElement::Kind::Label)
                 QTest::addRow("%s at ratio %g", qPrintable(e.name), ratio) << ratio << e.name;
