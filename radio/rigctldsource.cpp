@@ -339,6 +339,6 @@ void RigctldSource::failGarbage(const QByteArray &line)
                          "rigctld sends a frequency or a mode it sent \"%2\".\n\nCheck that the "
                          "port is the one rigctld listens on (%3 unless started with -t), then "
                          "start Tunemark again.")
-                          .arg(m_address.text, shown(line),
+                          .arg(m_address.text, shown(line.left(line.indexOf('\n'))),
                                QString::number(kDefaultRigctldPort)));
 }
