@@ -56,6 +56,12 @@ QString shown(const QByteArray &bytes)
     return text;
 }
 
+QByteArray firstLine(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    return end < 0 ? bytes : bytes.first(end);
+}
+
 bool isRefusal(const QByteArray &line)
 {
     return line.startsWith("RPRT ");
@@ -339,6 +345,6 @@ void RigctldSource::failGarbage(const QByteArray &line)
                          "rigctld sends a frequency or a mode it sent \"%2\".\n\nCheck that the "
                          "port is the one rigctld listens on (%3 unless started with -t), then "
                          "start Tunemark again.")
-                          .arg(m_address.text, shown(line.left(line.indexOf('\n'))),
+                          .arg(m_address.text, shown(firstLine(line)),
                                QString::number(kDefaultRigctldPort)));
 }
