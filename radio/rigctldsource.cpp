@@ -202,7 +202,7 @@ std::optional<RadioStatus> RigctldSource::poll()
     if (m_owed.empty()) {
         // Nothing was asked that is not answered: whatever waits came unasked.
         if (m_socket.bytesAvailable() > 0)
-            failGarbage(m_socket.peek(kMaxLineLength));
+            failUnasked(m_socket.peek(kMaxLineLength));
         m_hz.reset();
         m_mode.clear();
         m_refused = false;
@@ -335,6 +335,17 @@ void RigctldSource::failGone()
                          "stopped or have crashed, or the machine it runs on may have gone off "
                          "the network. Start rigctld again, then start Tunemark again.")
                           .arg(m_address.text));
+}
+
+void RigctldSource::failUnasked(const QByteArray &bytes)
+{
+    m_failed = true;
+    m_socket.abort();
+    throw SourceError(tr("The program listening at %1 does not answer as rigctld does: it sent "
+                         "\"%2\" without being asked.\n\nCheck that the port is the one rigctld "
+                         "listens on (%3 unless started with -t), then start Tunemark again.")
+                          .arg(m_address.text, shown(firstLine(bytes)),
+                               QString::number(kDefaultRigctldPort)));
 }
 
 void RigctldSource::failGarbage(const QByteArray &line)

@@ -82,6 +82,7 @@ private:
     void checkConnected();
     [[noreturn]] void failGone();
     [[noreturn]] void failGarbage(const QByteArray &line);
+    [[noreturn]] void failUnasked(const QByteArray &bytes);
 
     RigctldAddress m_address;
     BandCodeFor m_bandCodeFor;
