@@ -104,14 +104,12 @@ RigctldSource::RigctldSource(RigctldAddress address, BandCodeFor bandCodeFor)
         if (m_inCall || m_failed)
             return;
         m_failed = true;
+        // Qt is still inside its own handler here: report once it has returned.
         QMetaObject::invokeMethod(
             &m_socket,
             [this] {
-                try {
-                    failGone();
-                } catch (const SourceError &error) {
-                    reportFailure(error.message());
-                }
+                m_socket.abort();
+                reportFailure(goneMessage());
             },
             Qt::QueuedConnection);
     });
@@ -326,15 +324,20 @@ void RigctldSource::checkConnected()
         failGone();
 }
 
+QString RigctldSource::goneMessage() const
+{
+    return tr("rigctld at %1 went away while Tunemark was following the radio through it: "
+              "the connection was closed.\n\nThe daemon may have been stopped or have crashed, "
+              "or the machine it runs on may have gone off the network. Start rigctld again, "
+              "then start Tunemark again.")
+        .arg(m_address.text);
+}
+
 void RigctldSource::failGone()
 {
     m_failed = true;
     m_socket.abort();
-    throw SourceError(tr("rigctld at %1 went away while Tunemark was following the radio "
-                         "through it: the connection was closed.\n\nThe daemon may have been "
-                         "stopped or have crashed, or the machine it runs on may have gone off "
-                         "the network. Start rigctld again, then start Tunemark again.")
-                          .arg(m_address.text));
+    throw SourceError(goneMessage());
 }
 
 void RigctldSource::failUnasked(const QByteArray &bytes)

@@ -80,6 +80,7 @@ private:
     // Waits for more bytes until the deadline; false when it passed.
     bool waitForBytes(std::chrono::steady_clock::time_point deadline);
     void checkConnected();
+    QString goneMessage() const;
     [[noreturn]] void failGone();
     [[noreturn]] void failGarbage(const QByteArray &line);
     [[noreturn]] void failUnasked(const QByteArray &bytes);
