@@ -21,9 +21,9 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-// "Transceiver Tunemark": the main window. It owns the serial port, the timer,
-// the dial and the memory of where the operator was, for the program's whole
-// life. Everything runs on the window thread: start-up, the 100 ms tick,
+// "Transceiver Tunemark": the main window. It owns the source of the radio's
+// status (a serial port or a rigctld), the timer, the dial and the memory of
+// where the operator was, for the program's whole life. Everything runs on the window thread: start-up, the 100 ms tick,
 // the buttons and shutdown.
 class Form1 final : public QWidget
 {
