@@ -7,10 +7,12 @@
 #include "fonts.h"
 #include "notes.h"
 #include "pointer.h"
-#include "pollstatus.h"
 #include "qtseriallink.h"
 #include "readout.h"
+#include "rigctldsource.h"
+#include "serialpollsource.h"
 #include "twips.h"
+#include "bandrows.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -100,7 +102,6 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     m_presentError = [this](const QString &message) {
         QMessageBox::critical(isVisible() ? this : nullptr, tr("Tunemark"), message);
     };
-    m_link->setFailureHandler([this](const QString &message) { fail(message); });
 }
 
 Form1::~Form1()
@@ -142,20 +143,45 @@ QString Form1::deviceFor(const PortEntry &entry, QString *problem) const
     return {};
 }
 
-bool Form1::start()
+std::unique_ptr<StatusSource> Form1::sourceFor(const PortEntry &entry, QString *problem)
 {
-    Dialog dialog(this);
-    dialog.exec();
+    if (const std::optional<RigctldAddress> address = readRigctldAddress(entry.text)) {
+        if (!address->portIsValid()) {
+            *problem = tr("\"%1\" is not a rigctld address Tunemark can use: the port after "
+                          "the colon must be a number from 1 to 65535.\n\nStart Tunemark again "
+                          "and type the address as HOST:PORT, for example localhost:4532.")
+                           .arg(entry.text);
+            return {};
+        }
+        return std::make_unique<RigctldSource>(*address, &bandCodeForFrequency);
+    }
+    const QString device = deviceFor(entry, problem);
+    if (device.isEmpty())
+        return {};
+    return std::make_unique<SerialPollSource>(*m_link, device);
+}
+
+bool Form1::start(const std::optional<QString> &port)
+{
+    PortEntry entry;
+    if (port) {
+        entry = readPortEntry(*port);
+    } else {
+        Dialog dialog(this);
+        dialog.exec();
+        entry = dialog.portEntry();
+    }
 
     QString problem;
-    const QString device = deviceFor(dialog.portEntry(), &problem);
-    if (device.isEmpty()) {
+    m_source = sourceFor(entry, &problem);
+    if (!m_source) {
         fail(problem);
         return false;
     }
+    m_source->setFailureHandler([this](const QString &message) { fail(message); });
     try {
-        m_link->open(device);
-    } catch (const SerialError &error) {
+        m_source->open();
+    } catch (const SourceError &error) {
         fail(error.message());
         return false;
     }
@@ -175,7 +201,7 @@ void Form1::tick()
         return;
     m_inTick = true;
     try {
-        const std::optional<RadioStatus> status = pollStatus(*m_link);
+        const std::optional<RadioStatus> status = m_source->poll();
         if (status) {
             showFrequency(status->frequencyMHz);
             placePointer(m_dial, *status);
@@ -186,7 +212,7 @@ void Form1::tick()
         } else {
             qCDebug(lcTick, "no answer");
         }
-    } catch (const SerialError &error) {
+    } catch (const SourceError &error) {
         fail(error.message());
     }
     m_inTick = false;
@@ -216,8 +242,8 @@ void Form1::fail(const QString &message)
 void Form1::shutdown()
 {
     Timer1->stop();
-    if (m_link->isOpen())
-        m_link->close();
+    if (m_source && m_source->isOpen())
+        m_source->close();
 }
 
 void Form1::closeEvent(QCloseEvent *event)

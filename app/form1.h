@@ -5,12 +5,14 @@
 #include "portentry.h"
 #include "radiostatus.h"
 #include "seriallink.h"
+#include "statussource.h"
 
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DialWidget;
 class Dialog;
@@ -19,9 +21,9 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
-// "Transceiver Tunemark": the main window. It owns the serial port, the timer,
-// the dial and the memory of where the operator was, for the program's whole
-// life. Everything runs on the window thread: start-up, the 100 ms tick,
+// "Transceiver Tunemark": the main window. It owns the source of the radio's
+// status (a serial port or a rigctld), the timer, the dial and the memory of
+// where the operator was, for the program's whole life. Everything runs on the window thread: start-up, the 100 ms tick,
 // the buttons and shutdown.
 class Form1 final : public QWidget
 {
@@ -34,11 +36,13 @@ public:
     explicit Form1(std::unique_ptr<SerialLink> link, QWidget *parent = nullptr);
     ~Form1() override;
 
-    // Start-up, before the window is first shown: asks for the port, opens it,
-    // enables the timer, shows the backlight, places the frame, resets the
-    // memory markers and lays out the dial. Returns false when the port could
-    // not be opened; the operator has then been told why.
-    bool start();
+    // Start-up, before the window is first shown: asks for the port (unless
+    // one is given, from the command line), opens it, enables the timer, shows
+    // the backlight, places the frame, resets the memory markers and lays out
+    // the dial. The port text picks the source of the radio's status: a number
+    // or a device name is a serial port, HOST:PORT a rigctld. Returns false
+    // when the source could not be opened; the operator has then been told why.
+    bool start(const std::optional<QString> &port = std::nullopt);
 
     // One tick: poll the radio and, when it answered, move the display.
     void tick();
@@ -52,7 +56,7 @@ public:
     const MarkerMemory &markerMemory() const { return m_markers; }
 
 signals:
-    // The port failed while the program ran: the operator has been told, the
+    // The source failed while the program ran: the operator has been told, the
     // timer is stopped and the port closed; the program ends with this code.
     void fatalError(int exitCode);
 
@@ -63,8 +67,10 @@ private:
     void fail(const QString &message);
     void shutdown();
     QString deviceFor(const PortEntry &entry, QString *problem) const;
+    std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
 
     std::unique_ptr<SerialLink> m_link;
+    std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port
     DialFace m_dial;
     MarkerMemory m_markers;
     std::function<void(const QString &)> m_presentError;

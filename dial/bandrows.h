@@ -53,5 +53,17 @@ constexpr int scaleCaptionTop(int r) { return 720 + kRowPitch * r; }
 // start value, and every code the dial has no row for).
 std::optional<BandRow> rowByBandCode(std::uint8_t bandCode);
 
+// The band code no row has, for a frequency outside every row. The dial then
+// places no pointer row by code, and the marker memory finds no band for it.
+constexpr std::uint8_t kNoRowBandCode = 0;
+
+// A band code for a source that sends none (a radio followed through
+// rigctld): the code of the first row, in table order, whose range holds the
+// frequency (both ends included, so 29.0 MHz is row 8's, as for the pointer),
+// else kNoRowBandCode. Unlike the FT-1000D's own code, which its band keys
+// set, it never puts the pointer in the 160 m or 80 m row for a frequency
+// outside 1.8-2.0 or 3.5-4.0 MHz.
+std::uint8_t bandCodeForFrequency(double frequencyMHz);
+
 // x(f) = 360 + twipsPerMHz * (f - startMHz), in twips.
 double xForFrequency(const BandRow &row, double frequencyMHz);

@@ -68,6 +68,17 @@ constexpr std::size_t kCommandLength = 5;
 constexpr Nanos kRequestLineTime = static_cast<Nanos::rep>(kCommandLength) * kByteTime;
 constexpr std::size_t kOpcodeIndex = 4;
 constexpr std::uint8_t kOpStatusUpdate = 0x10;
+// What Hamlib's FT-1000D driver (rig model 1003) asks besides, as seen with
+// --verbose while rigctld opens the radio and reads it: "00 00 00 00 0E"
+// (pacing, no answer), "00 00 00 02 10", "00 00 00 00 FA" and "00 00 00 03 10".
+// The answer lengths are those its driver reads (Hamlib rigs/yaesu/ft1000d.h):
+// byte 3 of a status update picks the data, 02 the operating data (one
+// 16-byte record) and 03 the VFO data (VFO A's record, then VFO B's, 32 bytes);
+// opcode FA reads the status flags, 5 bytes: three flag bytes and two ID bytes.
+constexpr std::size_t kUpdateSelectorIndex = 3;
+constexpr std::uint8_t kUpdateVfoData = 0x03;
+constexpr std::uint8_t kOpReadFlags = 0xFA;
+constexpr std::size_t kFlagsLength = 5;
 
 // The status record: band code, frequency, mode; the rest is sent as zeros.
 constexpr std::size_t kRecordLength = 16;
@@ -760,6 +771,10 @@ private:
             return;
         m_frameFill = 0;
         const std::string frameHex = hexBytes(m_frame.data(), m_frame.size());
+        if (m_frame[kOpcodeIndex] == kOpReadFlags) {
+            answerFlags(frameHex, received);
+            return;
+        }
         if (m_frame[kOpcodeIndex] != kOpStatusUpdate) {
             ++m_ignoredCommands;
             log("rx %s: not a status request, ignored", frameHex.c_str());
@@ -779,10 +794,14 @@ private:
             m_rawAnswer.reset();
             what = "raw answer";
         } else {
+            // The VFO data holds two records, VFO A's and VFO B's; this radio
+            // has one frequency, so both show it.
+            const int records = m_frame[kUpdateSelectorIndex] == kUpdateVfoData ? 2 : 1;
             const auto record = statusRecord();
-            answer.assign(record.begin(), record.begin() + static_cast<long>(m_partial));
+            for (int i = 0; i < records; ++i)
+                answer.insert(answer.end(), record.begin(), record.begin() + static_cast<long>(m_partial));
             answer.insert(answer.end(), m_extra, kExtraFillByte);
-            what = "record";
+            what = records == 2 ? "VFO A and B records" : "record";
         }
         ++m_answers;
         const Nanos start = received + kRequestLineTime + m_answerDelay;
@@ -790,6 +809,24 @@ private:
             what.c_str(), answer.size(), toMs(std::max(start, m_lineFreeAt) - received),
             hexBytes(answer.data(), answer.size()).c_str());
         queueForLine(answer, start);
+    }
+
+    // The status flags: all clear, which Hamlib reads as VFO A in use, no
+    // split, not transmitting. Its driver does not look at the two ID bytes;
+    // they are sent as zeros.
+    void answerFlags(const std::string &frameHex, Nanos received)
+    {
+        ++m_flagReads;
+        if (m_silent) {
+            log("rx %s: status flags request, dropped (silent)", frameHex.c_str());
+            return;
+        }
+        const std::vector<std::uint8_t> flags(kFlagsLength, 0);
+        const Nanos start = received + kRequestLineTime + m_answerDelay;
+        log("rx %s: status flags request; %zu bytes due from +%.3f ms: %s", frameHex.c_str(),
+            flags.size(), toMs(std::max(start, m_lineFreeAt) - received),
+            hexBytes(flags.data(), flags.size()).c_str());
+        queueForLine(flags, start);
     }
 
     // Puts bytes on the simulated line. With pacing, byte i of a message is
@@ -1185,14 +1222,14 @@ private:
         return strprintf("freq=%.6f mode=%s band=%d band_source=%s silent=%s delay_ms=%g partial=%zu"
                       " extra=%zu raw=%s tour=%s pacing=%s clients=%s %s requests=%llu answers=%llu"
                       " dropped=%llu ignored=%llu frame_bytes=%zu rx_bytes=%llu tx_bytes=%llu"
-                      " tx_pending=%zu",
+                      " tx_pending=%zu flag_reads=%llu",
                       m_frequencyHz / 1e6, modeName(m_mode).c_str(), bandCode(),
                       m_pinnedBand ? "pinned" : "auto", m_silent ? "yes" : "no", toMs(m_answerDelay),
                       m_partial, m_extra, raw.c_str(), m_touring ? "on" : "off",
                       m_opts.pacing ? "on" : "off", clients.c_str(), lineSettings().c_str(),
                       m_requests, m_answers, m_droppedRequests, m_ignoredCommands, m_frameFill,
                       static_cast<unsigned long long>(m_receivedBytes),
-                      static_cast<unsigned long long>(m_sentBytes), m_outgoing.size());
+                      static_cast<unsigned long long>(m_sentBytes), m_outgoing.size(), m_flagReads);
     }
 
     __attribute__((format(printf, 2, 3))) void log(const char *fmt, ...) const
@@ -1258,6 +1295,7 @@ private:
 
     // Counters for "status".
     unsigned long long m_requests = 0;
+    unsigned long long m_flagReads = 0;
     unsigned long long m_answers = 0;
     unsigned long long m_droppedRequests = 0;
     unsigned long long m_ignoredCommands = 0;

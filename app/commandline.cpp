@@ -1,0 +1,46 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+CommandLine readCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "Tunemark",
+        "Shows the frequency of a Yaesu FT-1000D on an HF band dial, read from the radio's "
+        "serial port or from Hamlib's rigctld."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QCoreApplication::translate(
+            "Tunemark",
+            "Follow the radio on <name> and skip the port dialog: a port number (1 is COM1, "
+            "/dev/ttyS0 on Linux), a serial device (/dev/ttyUSB0, COM3), or the HOST:PORT of "
+            "a rigctld (localhost:4532, [::1]:4532)."),
+        QStringLiteral("name"));
+    parser.addOption(port);
+
+    CommandLine line;
+    line.usage = parser.helpText();
+    if (!parser.parse(arguments)) {
+        line.action = CommandLine::Action::Misused;
+        line.problem = parser.errorText();
+        return line;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        line.action = CommandLine::Action::Misused;
+        line.problem = QCoreApplication::translate("Tunemark", "Unexpected argument '%1'.")
+                           .arg(parser.positionalArguments().constFirst());
+        return line;
+    }
+    // --help-all comes with the help option; Qt's own options are those of every Qt program.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        line.action = CommandLine::Action::Help;
+    else if (parser.isSet(version))
+        line.action = CommandLine::Action::Version;
+    if (parser.isSet(port))
+        line.port = parser.value(port);
+    return line;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the command line asks for. Qt's own options (-platform, -style, ...)
+// are taken out by QApplication before this reads the rest.
+struct CommandLine
+{
+    enum class Action {
+        Run,      // start the program
+        Help,     // print the usage on standard output, exit 0
+        Version,  // print the version on standard output, exit 0
+        Misused,  // print the problem and the usage on standard error, exit 2
+    };
+    static constexpr int kMisusedExitCode = 2;
+
+    Action action = Action::Run;
+    std::optional<QString> port;  // --port NAME: no port dialog
+    QString problem;              // for Misused
+    QString usage;                // the text --help prints
+};
+
+// Reads the arguments, the program's name first, as QCoreApplication::arguments() gives them.
+CommandLine readCommandLine(const QStringList &arguments);

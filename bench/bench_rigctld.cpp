@@ -1,0 +1,221 @@
+// Following the radio through Hamlib's rigctld: fresh frequency-and-mode reads
+// per second from rigctld's dummy radio over loopback at the tick's pace (one
+// every 100 ms), the time of one read (median, p95) and the CPU it costs,
+// for Tunemark and, in the same run against the same daemon, for Hamlib's own
+// rigctl client doing the same reads. Prints figures only.
+//   bench_rigctld [SECONDS PER CLIENT, default 10]
+#include "bandrows.h"
+#include "form1.h"
+#include "qtseriallink.h"
+#include "rigctld.h"
+#include "rigctldsource.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kTick = Form1::kTickInterval;
+// rigctl run with "-" echoes each command before its answer: "\nf 145000000\n"
+// and "\nm FM\n15000\n", five line ends for one frequency-and-mode read.
+constexpr int kRigctlLineEndsPerRead = 5;
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds a child has used so far, from /proc.
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // Fields after the command's closing parenthesis: utime and stime are 14 and 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Figures
+{
+    explicit Figures(const char *name) : client(name) {}
+    const char *client;
+    int reads = 0;
+    double seconds = 0;
+    std::vector<double> readMs;
+    double cpuSeconds = 0;
+};
+
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
+void print(const Figures &f)
+{
+    const double median = quantile(f.readMs, 0.5);
+    const double p95 = quantile(f.readMs, 0.95);
+    std::printf("%-44s %8.2f %11s %11s %9.2f\n", f.client, f.reads / f.seconds,
+                median < 0 ? "-" : qPrintable(QString::number(median, 'f', 3)),
+                p95 < 0 ? "-" : qPrintable(QString::number(p95, 'f', 3)),
+                100.0 * f.cpuSeconds / f.seconds);
+}
+
+// Runs `read` once per tick for `span`; it returns whether it got a fresh answer.
+template<typename Read>
+Figures atTickPace(const char *client, std::chrono::seconds span, Read read)
+{
+    Figures figures(client);
+    QTimer timer;
+    timer.setInterval(kTick);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        if (read()) {
+            figures.readMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            ++figures.reads;
+        }
+    });
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    QElapsedTimer wall;
+    wall.start();
+    timer.start();
+    loop.exec();
+    timer.stop();
+    figures.seconds = double(wall.nsecsElapsed()) / 1e9;
+    return figures;
+}
+
+int answeredTicks = 0;
+QtMessageHandler defaultHandler = nullptr;
+
+void countAnswers(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && qstrcmp(context.category, "tunemark.tick") == 0) {
+        if (message.startsWith(QLatin1String("answer")))
+            ++answeredTicks;
+        return;
+    }
+    defaultHandler(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::chrono::seconds span{argc > 1 ? std::max(1, atoi(argv[1])) : 10};
+
+    Rigctld daemon(QStringLiteral("1"));
+    if (!daemon.ok()) {
+        std::fprintf(stderr, "bench_rigctld: %s\n", qPrintable(daemon.problem()));
+        return 1;
+    }
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(daemon.port());
+    std::printf("rigctld -m 1 (dummy radio) on %s, Hamlib %s; %lld s per client, a read every "
+                "%lld ms\n\n",
+                qPrintable(address), "4.5.4", qlonglong(span.count()), qlonglong(kTick.count()));
+    std::printf("%-44s %8s %11s %11s %9s\n", "client", "reads/s", "median ms", "p95 ms",
+                "CPU %");
+    std::vector<Figures> all;
+
+    {  // Tunemark's source alone, as the tick calls it.
+        RigctldSource source(*readRigctldAddress(address), &bandCodeForFrequency);
+        source.open();
+        const double before = cpuSeconds(RUSAGE_SELF);
+        Figures f = atTickPace("Tunemark RigctldSource::poll", span,
+                               [&] { return source.poll().has_value(); });
+        f.cpuSeconds = cpuSeconds(RUSAGE_SELF) - before;
+        all.push_back(f);
+        print(f);
+    }
+    {  // The whole main window following it: poll, readout, pointer, notes, markers, paint.
+        defaultHandler = qInstallMessageHandler(countAnswers);
+        QLoggingCategory::setFilterRules(QStringLiteral("tunemark.tick.debug=true"));
+        Form1 form(std::make_unique<QtSerialLink>());
+        if (!form.start(address))
+            return 1;
+        form.show();
+        const double before = cpuSeconds(RUSAGE_SELF);
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(span, &loop, &QEventLoop::quit);
+        loop.exec();
+        Figures f("Tunemark main window following (whole tick)");
+        f.seconds = double(wall.nsecsElapsed()) / 1e9;
+        f.reads = answeredTicks;
+        f.cpuSeconds = cpuSeconds(RUSAGE_SELF) - before;
+        form.close();
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(defaultHandler);
+        all.push_back(f);
+        print(f);
+    }
+    {  // Hamlib's rigctl, one process kept open, commands on its standard input.
+        QProcess rigctl;
+        rigctl.start(QStringLiteral("rigctl"), {QStringLiteral("-m"), QStringLiteral("2"),
+                                                QStringLiteral("-r"), address, QStringLiteral("-")});
+        rigctl.waitForStarted();
+        QByteArray pending;
+        const double before = processCpuSeconds(rigctl.processId());
+        Figures f = atTickPace("rigctl -m 2 -r ADDR -, kept open", span, [&] {
+            rigctl.write("f\nm\n");
+            int lineEnds = int(pending.count('\n'));
+            while (lineEnds < kRigctlLineEndsPerRead) {
+                if (!rigctl.waitForReadyRead(1000))
+                    return false;
+                pending += rigctl.readAllStandardOutput();
+                lineEnds = int(pending.count('\n'));
+            }
+            pending.clear();
+            return true;
+        });
+        f.cpuSeconds = processCpuSeconds(rigctl.processId()) - before;
+        rigctl.closeWriteChannel();
+        rigctl.waitForFinished();
+        all.push_back(f);
+        print(f);
+    }
+    {  // Hamlib's rigctl, one process per read, as a script would use it.
+        const double before = cpuSeconds(RUSAGE_CHILDREN);
+        Figures f = atTickPace("rigctl -m 2 -r ADDR f m, one process a read", span, [&] {
+            QProcess rigctl;
+            rigctl.start(QStringLiteral("rigctl"), {QStringLiteral("-m"), QStringLiteral("2"),
+                                                    QStringLiteral("-r"), address,
+                                                    QStringLiteral("f"), QStringLiteral("m")});
+            return rigctl.waitForFinished(5000) && rigctl.exitCode() == 0
+                && rigctl.readAllStandardOutput().count('\n') == 3;
+        });
+        f.cpuSeconds = cpuSeconds(RUSAGE_CHILDREN) - before;
+        all.push_back(f);
+        print(f);
+    }
+    std::printf("\nTarget: one read per tick (10/s) and at most 2 %% of a core while following.\n"
+                "CPU: Tunemark's own process; for rigctl, the rigctl process(es) only.\n");
+    return 0;
+}

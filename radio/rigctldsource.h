@@ -1,0 +1,101 @@
+#pragma once
+
+#include "statussource.h"
+
+#include <QByteArray>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+// Where a rigctld listens, as the operator types it: HOST:PORT, with the host
+// a name that starts with a letter (localhost, shack-pc.local), a dotted IPv4
+// address (127.0.0.1) or an IPv6 address in brackets ([::1]).
+struct RigctldAddress
+{
+    QString host;  // without the brackets of an IPv6 address
+    int port = 0;  // 1-65535 when valid; 0 when the text after the colon is no such number
+    QString text;  // what was typed, for messages
+
+    bool portIsValid() const { return port >= 1 && port <= 65535; }
+};
+
+// The text as a rigctld address, or nothing when it is not of the HOST:PORT
+// form (then it names a serial port). A number such as "4" or "4x", a device
+// name and a path (/dev/serial/by-path/... holds colons) are never addresses.
+std::optional<RigctldAddress> readRigctldAddress(const QString &text);
+
+// The radio's status through Hamlib's rigctld, over TCP, with its text
+// protocol: "f" (frequency in Hz) and "m" (mode and passband), both read-only.
+// A daemon started with --vfo wants the VFO named in every command; open()
+// asks "\chk_vfo" and then says "f currVFO", "m currVFO".
+//
+// Each poll writes both questions and waits for both answers for at most
+// kPollBound, the bound of the serial poll. Answers that come later are owed:
+// the next poll sends nothing new and waits for them instead, so the daemon is
+// never asked faster than it answers, and when they arrive they are used like
+// a late serial answer. "RPRT -n" (the radio behind rigctld did not answer) is
+// a poll without an answer.
+//
+// rigctld sends no FT-1000D band code; bandCodeFor makes one from the frequency.
+class RigctldSource final : public StatusSource
+{
+public:
+    using BandCodeFor = std::uint8_t (*)(double frequencyMHz);
+
+    // The serial poll's bound: kQueryBound slots of kQuerySlot.
+    static const std::chrono::milliseconds kPollBound;
+    // Connecting, including looking the name up, before the window opens.
+    static constexpr std::chrono::milliseconds kConnectTimeout{5000};
+    // rigctld's longest answer line to these questions is a mode name or a
+    // frequency in Hz; a line this long is not one of them.
+    static constexpr qsizetype kMaxLineLength = 256;
+    // What Qt may hold from the daemon between two polls: a daemon that floods
+    // us fills this and then waits in its own socket.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
+
+    RigctldSource(RigctldAddress address, BandCodeFor bandCodeFor);
+    ~RigctldSource() override;
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override;
+    std::optional<RadioStatus> poll() override;
+
+    // Whether the daemon wants a VFO in each command (started with --vfo).
+    bool vfoMode() const { return m_vfoMode; }
+    // Questions sent so far, for the tests: every one of them only reads.
+    const QByteArray &sent() const { return m_sent; }
+
+private:
+    enum class Answer { CheckVfo, Frequency, Mode, Passband };
+
+    void send(const QByteArray &commands);
+    // Takes the complete lines waiting, each as the answer owed first, until
+    // nothing is owed or no whole line is waiting. Throws on what rigctld never sends.
+    void takeLines();
+    void takeLine(const QByteArray &line);
+    // Waits for more bytes until the deadline; false when it passed.
+    bool waitForBytes(std::chrono::steady_clock::time_point deadline);
+    void checkConnected();
+    QString goneMessage() const;
+    [[noreturn]] void failGone();
+    [[noreturn]] void failGarbage(const QByteArray &line);
+    [[noreturn]] void failUnasked(const QByteArray &bytes);
+
+    RigctldAddress m_address;
+    BandCodeFor m_bandCodeFor;
+    QTcpSocket m_socket;
+    QByteArray m_sent;
+    bool m_vfoMode = false;
+    bool m_failed = false;
+    bool m_inCall = false;
+
+    std::deque<Answer> m_owed;
+    // The answers gathered for the questions sent last.
+    std::optional<double> m_hz;
+    QByteArray m_mode;
+    bool m_refused = false;  // an RPRT came instead of an answer
+};

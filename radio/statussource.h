@@ -1,0 +1,62 @@
+#pragma once
+
+#include "radiostatus.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// A fault of the place the radio's status comes from: a serial port that does
+// not exist or went away, a rigctld that is not listening or hung up. The
+// message is written for the operator: it names the place, the reason and the
+// fix. The program shows it and ends.
+class SourceError : public std::runtime_error
+{
+public:
+    explicit SourceError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Where the tick gets the radio's status from: the FT-1000D's own poll over a
+// serial port, or the same questions asked of Hamlib's rigctld. The dial sees
+// only the RadioStatus; another kind of source is one more class behind this.
+//
+// poll() is called once per tick, on the window thread, and returns within the
+// bound of the serial poll (kQueryBound query slots, 100 ms) plus the time to
+// hand over what arrived. It returns nothing when no answer came in that time
+// or the radio behind the source did not answer; the tick then ends and the
+// display stays as it was. It never changes the radio.
+// open() and poll() throw SourceError when the source fails.
+class StatusSource
+{
+public:
+    virtual ~StatusSource() = default;
+
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual std::optional<RadioStatus> poll() = 0;
+
+    // Called with the operator's message when the source fails between two
+    // polls (the device hung up while the window waited for the next tick).
+    void setFailureHandler(std::function<void(const QString &)> handler)
+    {
+        m_failureHandler = std::move(handler);
+    }
+
+protected:
+    void reportFailure(const QString &message)
+    {
+        if (m_failureHandler)
+            m_failureHandler(message);
+    }
+
+private:
+    std::function<void(const QString &)> m_failureHandler;
+};

@@ -1,0 +1,182 @@
+#pragma once
+
+// Something listening where rigctld should be that answers badly: late, a
+// byte at a time, with garbage, with a line that never ends or with lines that
+// never stop. It runs on a thread of its own, since the program under test
+// waits for its answers on the window thread.
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+class FakeDaemon
+{
+public:
+    enum class Kind {
+        Refusing,      // "RPRT -5" to every question: the radio behind it is silent
+        Late,          // right answers, each after a delay
+        Trickling,     // right answers, a byte at a time
+        Garbage,       // a line that is no frequency
+        EndlessLine,   // bytes without an end of line, as long as we read
+        EndlessLines,  // frequency lines, as long as we read, asked or not
+        Mute,          // takes the connection and never says a word
+    };
+
+    explicit FakeDaemon(Kind kind, std::chrono::milliseconds delay = std::chrono::milliseconds{400})
+        : m_kind(kind), m_delay(delay)
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0
+            || listen(m_listener, 1) != 0
+            || getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~FakeDaemon()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    FakeDaemon(const FakeDaemon &) = delete;
+    FakeDaemon &operator=(const FakeDaemon &) = delete;
+
+    quint16 port() const { return m_port; }
+    // Frequency questions received so far.
+    int frequencyQuestions() const { return m_frequencyQuestions; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kStepMs = 20;
+
+    bool waitFor(int fd, short events)
+    {
+        while (!m_stop) {
+            pollfd p{fd, events, 0};
+            const int n = ::poll(&p, 1, kStepMs);
+            if (n > 0)
+                return true;
+        }
+        return false;
+    }
+
+    bool pause(std::chrono::milliseconds span)
+    {
+        const auto until = Clock::now() + span;
+        while (!m_stop && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds{kStepMs / 4});
+        return !m_stop;
+    }
+
+    bool say(int fd, const std::string &text)
+    {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            if (!waitFor(fd, POLLOUT))
+                return false;
+            const ssize_t n = ::send(fd, text.data() + done, text.size() - done,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0)
+                return false;
+            done += std::size_t(n);
+        }
+        return true;
+    }
+
+    bool answer(int fd, const std::string &text)
+    {
+        switch (m_kind) {
+        case Kind::Late:
+            return pause(m_delay) && say(fd, text);
+        case Kind::Trickling:
+            for (const char c : text) {
+                if (!pause(std::chrono::milliseconds{30}) || !say(fd, std::string(1, c)))
+                    return false;
+            }
+            return true;
+        default:
+            return say(fd, text);
+        }
+    }
+
+    void run()
+    {
+        if (!waitFor(m_listener, POLLIN))
+            return;
+        const int fd = accept(m_listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        std::string pending;
+        char buffer[256];
+        while (!m_stop) {
+            if (m_kind == Kind::EndlessLine && m_frequencyQuestions > 0) {
+                if (!say(fd, std::string(4096, 'A')))
+                    break;
+                continue;
+            }
+            if (m_kind == Kind::EndlessLines && m_frequencyQuestions > 0) {
+                if (!say(fd, "14074000\n"))
+                    break;
+                continue;
+            }
+            if (!waitFor(fd, POLLIN))
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            pending.append(buffer, std::size_t(n));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (!respond(fd, line))
+                    goto done;
+            }
+        }
+    done:
+        ::close(fd);
+    }
+
+    bool respond(int fd, const std::string &line)
+    {
+        if (m_kind == Kind::Mute)
+            return true;
+        if (line == "\\chk_vfo")
+            return say(fd, "0\n");
+        const bool frequency = line == "f";
+        if (frequency)
+            ++m_frequencyQuestions;
+        if (m_kind == Kind::EndlessLine || m_kind == Kind::EndlessLines)
+            return true;
+        if (m_kind == Kind::Refusing)
+            return say(fd, "RPRT -5\n");
+        if (m_kind == Kind::Garbage)
+            return say(fd, frequency ? "HTTP/1.1 400 Bad Request\n" : "\n");
+        return answer(fd, frequency ? "14074000\n" : "CW\n500\n");
+    }
+
+    Kind m_kind;
+    std::chrono::milliseconds m_delay;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_frequencyQuestions{0};
+    std::thread m_thread;
+};
