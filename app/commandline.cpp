@@ -22,6 +22,25 @@ CommandLine readCommandLine(const QStringList &arguments)
         QStringLiteral("name"));
     parser.addOption(port);
 
+    // Qt's own options, as QGuiApplication and QApplication document them. The
+    // window's QApplication takes them out before the program reads its line,
+    // but the first reading, made before any window system is up so that
+    // --help and a misused line answer on a console with no display, still
+    // sees them. They are accepted there and left to Qt.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin",
+                             "qmljsdebugger", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+                             "session", "display", "geometry", "style", "stylesheet"}) {
+        QCommandLineOption qtOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtOption);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption qtFlag(QString::fromLatin1(name));
+        qtFlag.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qtFlag);
+    }
+
     CommandLine line;
     line.usage = parser.helpText();
     if (!parser.parse(arguments)) {

@@ -5,24 +5,31 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
-int main(int argc, char *argv[])
+namespace {
+void nameTheProgram()
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tunemark"));
-    QApplication::setApplicationVersion(QStringLiteral(TUNEMARK_VERSION));
-    // The name of the installed desktop entry, so that the desktop finds the
-    // window's icon and groups it under the entry.
-    QApplication::setDesktopFileName(QStringLiteral("org.tunemark.Tunemark"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tunemark"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TUNEMARK_VERSION));
+}
 
-    const CommandLine line = readCommandLine(QApplication::arguments());
+// --help, --version and a misused line must answer on a console with no
+// display (over ssh, in a start-up script), where a window program's
+// QApplication cannot start. So the line is read first without any window
+// system; the program goes on to its window only when that reading says run.
+std::optional<int> answerWithoutWindow(int argc, char *argv[])
+{
+    QCoreApplication console(argc, argv);
+    nameTheProgram();
+    const CommandLine line = readCommandLine(QCoreApplication::arguments());
     switch (line.action) {
     case CommandLine::Action::Help:
         std::fputs(qPrintable(line.usage), stdout);
         return 0;
     case CommandLine::Action::Version:
-        std::printf("%s %s\n", qPrintable(QApplication::applicationName()),
-                    qPrintable(QApplication::applicationVersion()));
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
         return 0;
     case CommandLine::Action::Misused:
         std::fprintf(stderr, "tunemark: %s\n\n%s", qPrintable(line.problem),
@@ -31,6 +38,23 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Run:
         break;
     }
+    return std::nullopt;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (const std::optional<int> exitCode = answerWithoutWindow(argc, argv))
+        return *exitCode;
+
+    QApplication app(argc, argv);
+    nameTheProgram();
+    // The name of the installed desktop entry, so that the desktop finds the
+    // window's icon and groups it under the entry.
+    QApplication::setDesktopFileName(QStringLiteral("org.tunemark.Tunemark"));
+
+    // The same line again, now without the options Qt took for itself.
+    const CommandLine line = readCommandLine(QApplication::arguments());
 
     Form1 form(std::make_unique<QtSerialLink>());
     if (!form.start(line.port))

@@ -78,16 +78,19 @@ start_rigctld() {  # sets $rig_pid and $rig_port
 }
 
 # --- the command line -------------------------------------------------------
-status=0; "$tunemark" --help > "$work/help.out" 2> /dev/null || status=$?
+# On a console with no display at all, as from ssh or a start-up script.
+console() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+
+status=0; console "$tunemark" --help > "$work/help.out" 2> /dev/null || status=$?
 if [ "$status" = 0 ] && grep -q -- "--port <name>" "$work/help.out"; then pass "--help prints the usage, exit 0"
 else fail "--help: exit status $status"; fi
 
-status=0; out=$("$tunemark" --version 2> /dev/null) || status=$?
+status=0; out=$(console "$tunemark" --version 2> /dev/null) || status=$?
 if [ "$status" = 0 ] && [[ "$out" == "Tunemark "* ]]; then pass "--version prints \"$out\", exit 0"
 else fail "--version: exit status $status, \"$out\""; fi
 
 for wrong in --no-such-option "a-stray-argument"; do
-    status=0; "$tunemark" "$wrong" > "$work/wrong.out" 2> "$work/wrong.err" || status=$?
+    status=0; console "$tunemark" "$wrong" > "$work/wrong.out" 2> "$work/wrong.err" || status=$?
     if [ "$status" = 2 ] && grep -q "Usage:" "$work/wrong.err" && [ ! -s "$work/wrong.out" ]; then
         pass "$wrong: the usage on standard error, exit 2"
     else

@@ -1,0 +1,74 @@
+// The command line: what each form asks the program to do.
+#include "commandline.h"
+
+#include <QtTest>
+
+using Action = CommandLine::Action;
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reads_data();
+    void reads();
+    void usageNamesThePortOptionOnly();
+};
+
+void TestCommandLine::reads_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // after the program's name
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("port");           // empty: no --port
+    QTest::addColumn<QString>("problem");        // part of the message, for Misused
+
+    QTest::newRow("nothing") << QStringList{} << Action::Run << "" << "";
+    QTest::newRow("--port 3") << QStringList{"--port", "3"} << Action::Run << "3" << "";
+    QTest::newRow("--port=device") << QStringList{"--port=/dev/ttyUSB0"} << Action::Run
+                                   << "/dev/ttyUSB0" << "";
+    QTest::newRow("--port address") << QStringList{"--port", "[::1]:4532"} << Action::Run
+                                    << "[::1]:4532" << "";
+    QTest::newRow("--help") << QStringList{"--help"} << Action::Help << "" << "";
+    QTest::newRow("-h") << QStringList{"-h"} << Action::Help << "" << "";
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << Action::Help << "" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << Action::Version << "" << "";
+    QTest::newRow("-v") << QStringList{"-v"} << Action::Version << "" << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << Action::Misused << ""
+                                    << "bogus";
+    QTest::newRow("--port without a name") << QStringList{"--port"} << Action::Misused << ""
+                                           << "port";
+    QTest::newRow("a stray word") << QStringList{"COM3"} << Action::Misused << "" << "COM3";
+    // Qt's own options reach the first reading, made before the window system is up.
+    QTest::newRow("Qt's -platform with --port")
+        << QStringList{"-platform", "offscreen", "--port", "2"} << Action::Run << "2" << "";
+    QTest::newRow("Qt's -style and -reverse with --version")
+        << QStringList{"-style", "fusion", "-reverse", "--version"} << Action::Version << ""
+        << "";
+}
+
+void TestCommandLine::reads()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, port);
+    QFETCH(QString, problem);
+
+    const CommandLine line = readCommandLine(QStringList{"tunemark"} + arguments);
+    QCOMPARE(line.action, action);
+    QCOMPARE(line.port.value_or(QString()), port);
+    if (action == Action::Misused)
+        QVERIFY2(line.problem.contains(problem), qPrintable(line.problem));
+}
+
+void TestCommandLine::usageNamesThePortOptionOnly()
+{
+    const QString usage = readCommandLine({"tunemark", "--help"}).usage;
+    QVERIFY2(usage.contains("--port <name>"), qPrintable(usage));
+    QVERIFY2(usage.contains("--version"), qPrintable(usage));
+    // Qt's options are accepted, not advertised as the program's own.
+    QVERIFY2(!usage.contains("platform"), qPrintable(usage));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
