@@ -13,12 +13,15 @@ if [ -z "${TUNEMARK_IN_XVFB:-}" ]; then
     TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$build" "$seconds" "$silence"
 fi
 
+source "$(dirname "$0")/../scripts/waits.sh"
+
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 mkfifo "$work/sim-in"
 "$build/sim/ft1000d-sim" --link "$work/radio" < "$work/sim-in" > "$work/sim-out" &
+watch $! "ft1000d-sim"
 exec 3> "$work/sim-in"
-for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
+wait_until 5 "simulated radio at $work/radio" test -e "$work/radio"
 
 now_ms() { date +%s%3N; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
@@ -30,14 +33,13 @@ start=$(now_ms)
 QT_LOGGING_RULES="tunemark.startup.debug=true;tunemark.tick.debug=true" \
     "$build/app/tunemark" 2> "$work/tunemark.log" &
 tm=$!
-until grep -q "port dialog shown" "$work/tunemark.log"; do
-    kill -0 "$tm" || { echo "tunemark ended early"; cat "$work/tunemark.log"; exit 1; }
-    sleep 0.005
-done
+watch "$tm" "tunemark"
+trap 'kill $(jobs -p) 2>/dev/null || true; tail "$work/tunemark.log" >&2; rm -rf "$work"' ERR
+wait_until 10 "port dialog" grep -q "port dialog shown" "$work/tunemark.log"
 dialog_ms=$(( $(now_ms) - start ))
 
 "$(dirname "$0")/../scripts/answer-port-dialog" "$work/radio"
-until grep -q "^tunemark.tick: answer" "$work/tunemark.log"; do sleep 0.05; done
+wait_until 5 "first answered tick" grep -q "^tunemark.tick: answer" "$work/tunemark.log"
 
 rss_start=$(rss_kb "$tm")
 cpu_start=$(cpu_ticks "$tm")
@@ -51,7 +53,7 @@ while [ $(( $(now_ms) - t0 )) -lt $(( seconds * 1000 )) ]; do
     echo "freq $mhz" >&3
     echo "mode ${modes[$((RANDOM % ${#modes[@]}))]}" >&3
     sleep 0.$((3 + RANDOM % 7))
-    kill -0 "$tm" || { echo "tunemark ended during the soak"; tail "$work/tunemark.log"; exit 1; }
+    still_running
     rss=$(rss_kb "$tm"); [ "$rss" -gt "$rss_max" ] && rss_max=$rss
 done
 elapsed_ms=$(( $(now_ms) - t0 ))
@@ -71,6 +73,7 @@ silent_cpu_start=$(cpu_ticks "$tm")
 s0=$(now_ms)
 echo "freq 21.3" >&3
 sleep "$silence"
+still_running
 silent_ms=$(( $(now_ms) - s0 ))
 silent_cpu=$(( $(cpu_ticks "$tm") - silent_cpu_start ))
 answered_silent=$(tail -n +"$((silent_from + 1))" "$work/tunemark.log" | grep -c "^tunemark.tick: answer" || true)
@@ -78,10 +81,8 @@ polls_silent=$(tail -n +"$((silent_from + 1))" "$work/tunemark.log" | grep -c "^
 spoke_from=$(wc -l < "$work/tunemark.log")
 echo "speak" >&3
 spoke=$(now_ms)
-until tail -n +"$((spoke_from + 1))" "$work/tunemark.log" | grep -q "^tunemark.tick: answer"; do
-    kill -0 "$tm" || break
-    sleep 0.005
-done
+answered_since_speaking() { tail -n +"$((spoke_from + 1))" "$work/tunemark.log" | grep -q "^tunemark.tick: answer"; }
+wait_until 5 "answer after the radio spoke again" answered_since_speaking
 follow_ms=$(( $(now_ms) - spoke ))
 first_after=$(tail -n +"$((spoke_from + 1))" "$work/tunemark.log" | grep -m1 "^tunemark.tick: answer" | sed 's/.*readout //')
 kill "$tm"; wait "$tm" 2>/dev/null || true
