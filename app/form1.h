@@ -63,9 +63,13 @@ private:
     void fail(const QString &message);
     void shutdown();
     QString deviceFor(const PortEntry &entry, QString *problem) const;
+    void fitReadout();
 
     std::unique_ptr<SerialLink> m_link;
-    DialFace m_dial;
+    // Shared with Frame1, a child widget that Qt deletes only after these
+    // members are gone: the dial must not go before the frame that paints it.
+    std::shared_ptr<DialFace> m_dialData;
+    DialFace &m_dial;
     MarkerMemory m_markers;
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;

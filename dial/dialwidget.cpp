@@ -46,6 +46,12 @@ QRectF pixelRectOfLine(const QLineF &line, int widthPx)
 }
 } // namespace
 
+DialWidget::DialWidget(std::shared_ptr<const DialFace> dial, QWidget *parent)
+    : DialWidget(*dial, parent)
+{
+    m_shared = std::move(dial);
+}
+
 DialWidget::DialWidget(const DialFace &dial, QWidget *parent) : QFrame(parent), m_dial(dial)
 {
     setObjectName(QStringLiteral("Frame1"));

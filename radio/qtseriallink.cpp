@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 constexpr std::chrono::milliseconds kWriteTimeout{1000};
@@ -21,6 +26,17 @@ private:
     bool &m_flag;
     bool m_was;
 };
+
+#ifdef Q_OS_UNIX
+// Whether this user may read and write the device at all.
+bool mayOpen(const QString &device)
+{
+    // Qt's own rule: a bare name is a device in /dev.
+    const QString path = device.startsWith(QLatin1Char('/')) ? device
+                                                              : QStringLiteral("/dev/") + device;
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+}
+#endif
 
 bool isError(QSerialPort::SerialPortError error)
 {
@@ -180,19 +196,19 @@ QString QtSerialLink::describe(QSerialPort::SerialPortError error, const QString
                   "(for example 1 for COM1 or /dev/ttyS0, or /dev/ttyUSB0).")
             .arg(device, reason);
     case QSerialPort::PermissionError:
-        // Qt reports a port another program holds as a permission error: its
-        // lock file is taken ("while locking") or the device is busy.
-        if (reason.contains(QLatin1String("busy"), Qt::CaseInsensitive)
-            || reason.contains(QLatin1String("locking"), Qt::CaseInsensitive)
-            || reason.contains(QLatin1String("in use"), Qt::CaseInsensitive))
-            return tr("The serial port %1 is in use by another program (%2).\n\n"
-                      "Close the other program that talks to the radio, then start Tunemark again.")
-                .arg(device, reason);
 #ifdef Q_OS_WIN
         return tr("Windows refused to open the serial port %1 (%2).\n\n"
                   "Close any other program that uses the port, then start Tunemark again.")
             .arg(device, reason);
 #else
+        // Qt reports both a port that another program holds (its lock file is
+        // taken, or the device refuses a second opener) and a device we may
+        // not open as a permission error, with a reason in the system's
+        // language. Whether we may read and write the device tells them apart.
+        if (mayOpen(device))
+            return tr("The serial port %1 is in use by another program (%2).\n\n"
+                      "Close the other program that talks to the radio, then start Tunemark again.")
+                .arg(device, reason);
         return tr("You may not open the serial port %1 (%2).\n\n"
                   "Add your user to the group that owns the port, usually dialout: "
                   "sudo usermod -aG dialout $USER, then log out and back in and start Tunemark again.")

@@ -132,6 +132,11 @@ void TestForm1::startUpOpensThePortBeforeTheTimer_data()
     QTest::newRow("4x") << "4x" << "/dev/ttyS3";
     QTest::newRow("close box") << QString() << "/dev/ttyS0";
     QTest::newRow("/dev/ttyUSB0") << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+#ifndef Q_OS_WIN
+    // What a Windows user types, and what the dialog's hint calls /dev/ttyS2.
+    QTest::newRow("COM3") << "COM3" << "/dev/ttyS2";
+    QTest::newRow("com1") << "com1" << "/dev/ttyS0";
+#endif
 }
 
 void TestForm1::startUpOpensThePortBeforeTheTimer()
@@ -160,6 +165,17 @@ void TestForm1::badPortEndsWithAMessage_data()
     QTest::newRow("empty") << "" << "No port was typed";
     QTest::newRow("a word") << "radio" << "\"radio\"";
     QTest::newRow("past 16 bits") << "70000" << "outside -32768 to 32767";
+    // Quoted as typed: a % in the entry is not a place for a further argument.
+    QTest::newRow("%2x") << "%2x" << "\"%2x\" does not name a serial port";
+    QTest::newRow("abc%3") << "abc%3" << "\"abc%3\" does not name a serial port";
+    QTest::newRow("%1%2%3 past 16 bits") << "99999%1%2%3" << "\"99999%1%2%3\" is not a port number";
+    QTest::newRow("1e-400 is port 0") << "1e-400" << "\"1e-400\" does not name a serial port: port numbers start at 1 (port 0";
+    QTest::newRow("COM0") << "COM0" << "\"COM0\" does not name a serial port";
+    // A long entry is cut short so that the advice still shows.
+    QTest::newRow("600 characters") << QString(600, QLatin1Char('x'))
+                                    << QString(39, QLatin1Char('x')) + QChar(0x2026) + QLatin1String("\" does not");
+    QTest::newRow("600 digits") << QString(600, QLatin1Char('9'))
+                                << QString(39, QLatin1Char('9')) + QChar(0x2026) + QLatin1String("\" is not a port number");
 }
 
 void TestForm1::badPortEndsWithAMessage()
@@ -169,7 +185,13 @@ void TestForm1::badPortEndsWithAMessage()
     auto s = startForm(typed, false);
     QVERIFY(!s->link->isOpen());
     QCOMPARE(s->errors.size(), 1);
-    QVERIFY2(s->errors.front().contains(mentions), qPrintable(s->errors.front()));
+    const QString &message = s->errors.front();
+    QVERIFY2(message.contains(mentions), qPrintable(message));
+    // The advice is always there, and the message stays short enough to show it.
+    QVERIFY2(message.contains(QStringLiteral("Start Tunemark again and type the number")),
+             qPrintable(message));
+    constexpr int kLongestMessage = 400;  // characters: a few lines of a message box
+    QVERIFY2(message.size() < kLongestMessage, qPrintable(message));
     QVERIFY(!s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
 }
 
