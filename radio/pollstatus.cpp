@@ -2,9 +2,67 @@
 
 #include <algorithm>
 
+namespace {
+
+enum class Leftovers {
+    LateAnswer,  // the whole answer the last poll waited for in vain
+    Dropped,     // not an answer; the line is quiet now
+    Noise,       // the line did not fall quiet: dropped, and nothing may be asked yet
+};
+
+// Watches bytes that were waiting before this poll asked anything until the
+// line has been quiet for a whole kQuietGap, then says what they were.
+Leftovers settleLeftovers(SerialLink &link, qint64 waiting)
+{
+    const auto giveUp = link.now() + kSettleBound;
+    bool overflowed = false;
+    for (;;) {
+        // Sleep rather than wait for bytes: a flood would wake every wait at
+        // once, while a sleep costs the same whatever arrives meanwhile.
+        const auto quietEnds = link.now() + kQuietGap;
+        link.sleepUntil(std::min(quietEnds, giveUp));
+        const qint64 count = link.bytesWaiting();
+        if (count >= SerialLink::kReceiveBufferSize) {
+            // A full buffer is noise whatever came first: drop it all, as
+            // cheaply for a megabyte as for a kilobyte, and keep watching.
+            link.discardWaiting();
+            overflowed = true;
+            waiting = 0;
+        } else if (count == waiting && link.now() >= quietEnds) {
+            break;
+        } else {
+            waiting = count;
+        }
+        if (link.now() >= giveUp) {
+            link.discardWaiting();
+            return Leftovers::Noise;
+        }
+    }
+    if (link.answerOwed && !overflowed && waiting >= kReplyLength)
+        return Leftovers::LateAnswer;
+    if (waiting > 0)
+        link.discardWaiting();
+    return Leftovers::Dropped;
+}
+
+} // namespace
+
 PollOutcome pollStatusCounted(SerialLink &link)
 {
+    if (const qint64 waiting = link.bytesWaiting(); waiting > 0) {
+        switch (settleLeftovers(link, waiting)) {
+        case Leftovers::LateAnswer:
+            link.answerOwed = false;
+            return {decodeStatus(link.takeAll()), 0};
+        case Leftovers::Noise:
+            return {std::nullopt, 0};
+        case Leftovers::Dropped:
+            break;
+        }
+    }
+
     link.write(kStatusRequest);
+    link.answerOwed = true;
 
     const auto start = link.now();
     const auto bound = start + kQuerySlot * kQueryBound;
@@ -22,5 +80,6 @@ PollOutcome pollStatusCounted(SerialLink &link)
     // Note the bound: a count that reaches 16 at query 20,000 itself is too late.
     if (counter >= kQueryBound)
         return {std::nullopt, counter};
+    link.answerOwed = false;
     return {decodeStatus(link.takeAll()), counter};
 }

@@ -267,16 +267,15 @@ void TestEndToEnd::partialAnswersAreNotAnswers()
     QCOMPARE(station.readout->text(), QStringLiteral("21.06000"));
     QCOMPARE(station.link->bytesWaiting(), 8);
 
-    // The next full answer completes them: the first eight bytes decoded are
-    // the waiting ones, which hold band, frequency and mode.
+    // They cannot be a whole answer: the next poll drops them once the line
+    // is quiet, asks, and decodes the whole answer; the answers stay in step.
     QVERIFY(sim.command(QStringLiteral("partial off")));
     station.form->tick();
     QCOMPARE(station.readout->text(), QStringLiteral("3.59000"));
     QCOMPARE(int(station.form->markerMemory().lastBandCode), 8);
-    // The answers stay out of step by half a record: nothing is validated, so
-    // the next tick decodes the zeros of a record's second half.
+    QVERIFY(sim.command(QStringLiteral("freq 7.03")));
     station.form->tick();
-    QCOMPARE(station.readout->text(), QStringLiteral("0.00000"));
+    QCOMPARE(station.readout->text(), QStringLiteral("7.03000"));
     QVERIFY(station.errors.isEmpty());
 }
 

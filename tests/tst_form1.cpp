@@ -213,13 +213,13 @@ void TestForm1::openErrorIsShown()
 void TestForm1::tickShowsTheFrequency()
 {
     auto s = startForm(QStringLiteral("1"));
-    s->link->buffer = record("1115BE6800");  // 14.25 MHz
+    s->link->arrivalAtQuery[1] = record("1115BE6800");  // 14.25 MHz, answering the request
     s->form->tick();
     QCOMPARE(s->link->written, QByteArray::fromHex("0000000210"));
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     QCOMPARE(readout->text(), QStringLiteral("14.25000"));
 
-    s->link->buffer = record("0B0AD5DA00");  // 7.10106 MHz
+    s->link->arrivalAtQuery[1] = record("0B0AD5DA00");  // 7.10106 MHz
     s->form->tick();
     QCOMPARE(readout->text(), QStringLiteral("7.10106"));
 }
@@ -229,10 +229,10 @@ void TestForm1::tickWithoutAnswerChangesNothing()
     auto s = startForm(QStringLiteral("1"));
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     readout->setText(QStringLiteral("typed"));
-    s->link->buffer = record("1115BE6800").left(15);
+    s->link->arrivalAtQuery[1] = record("1115BE6800").left(15);
     s->form->tick();
     QCOMPARE(readout->text(), QStringLiteral("typed"));
-    QCOMPARE(s->link->queries, kQueryBound + 1);
+    QCOMPARE(s->link->queriesSinceWrite, kQueryBound + 1);
     QVERIFY(s->errors.isEmpty());
 }
 

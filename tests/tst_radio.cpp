@@ -118,13 +118,13 @@ void TestRadio::pollTakesTheAnswerAtItsQuery()
 
     QCOMPARE(outcome.status.has_value(), answered);
     if (answered) {
-        QCOMPARE(link.queries, arrivalQuery);
+        QCOMPARE(link.queriesSinceWrite, arrivalQuery);
         QCOMPARE(outcome.queries, arrivalQuery);
         QCOMPARE(outcome.status->frequencyMHz, 14.25);
         QVERIFY(link.buffer.isEmpty());
     } else {
         // Every slot of the bound was queried once, and nothing was taken.
-        QCOMPARE(link.queries, std::min(arrivalQuery, kQueryBound + 1));
+        QCOMPARE(link.queriesSinceWrite, std::min(arrivalQuery, kQueryBound + 1));
         QCOMPARE(link.takes, 0);
     }
 }
@@ -136,28 +136,32 @@ void TestRadio::lateAnswerIsTakenByTheNextPoll()
     link.arrivalAtQuery[kQueryBound] = k14_25;
     QVERIFY(!pollStatus(link).has_value());
     QCOMPARE(link.buffer, k14_25);
+    QVERIFY(link.answerOwed);
 
-    // ...and the next poll finds it at once, with the start of the next answer
-    // behind it, which goes with the array.
-    link.queries = 0;
-    link.arrivalAtQuery.clear();
-    const QByteArray next = record(QByteArray::fromHex("0B0AD5DA00"), 0x02);
-    link.buffer += next.left(5);
+    // ...and the next poll takes it once the line is quiet, without asking
+    // again: a second answer would only come in behind it.
     const PollOutcome outcome = pollStatusCounted(link);
     QVERIFY(outcome.status.has_value());
-    QCOMPARE(outcome.queries, 1);
     QCOMPARE(outcome.status->frequencyMHz, 14.25);
     QCOMPARE(outcome.status->modeClass, kModeNotCw);
+    QCOMPARE(link.writes, 1);
     QVERIFY(link.buffer.isEmpty());
+    QVERIFY(!link.answerOwed);
+
+    // The poll after that asks as usual.
+    link.arrivalAtQuery[1] = record(QByteArray::fromHex("0B0AD5DA00"), 0x02);
+    const PollOutcome third = pollStatusCounted(link);
+    QCOMPARE(link.writes, 2);
+    QVERIFY(third.status.has_value());
+    QCOMPARE(third.status->frequencyMHz, 7.10106);
 }
 
 void TestRadio::silentRadioSpansTheWholeBound()
 {
     FakeLink link;
-    link.buffer = k14_25.left(15);  // a partial answer is not an answer
-    const auto start = link.clock;
+    link.arrivalAtQuery[1] = k14_25.left(15);  // a partial answer is not an answer
     QVERIFY(!pollStatus(link).has_value());
-    QCOMPARE(link.clock - start, kQuerySlot * kQueryBound);
+    QCOMPARE(link.clock - SerialLink::Clock::time_point{}, kQuerySlot * kQueryBound);
     QCOMPARE(link.buffer.size(), 15);
 }
 
@@ -177,7 +181,8 @@ void TestRadio::sleepsThroughSlotsWithoutArrivals()
     const auto last = 5ms + (kReplyLength - 1) * 2292us;
     QCOMPARE(outcome.queries, int(last / kQuerySlot) + 1);
     // ...but the wait slept between arrivals instead of querying every slot.
-    QVERIFY2(link.queries <= kReplyLength + 1, qPrintable(QString::number(link.queries)));
+    QVERIFY2(link.queriesSinceWrite <= kReplyLength + 1,
+             qPrintable(QString::number(link.queriesSinceWrite)));
 }
 
 QTEST_GUILESS_MAIN(TestRadio)
