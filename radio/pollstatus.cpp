@@ -35,13 +35,16 @@ Leftovers settleLeftovers(SerialLink &link, qint64 waiting)
         }
         if (link.now() >= giveUp) {
             link.discardWaiting();
+            link.lastTaken = link.now();
             return Leftovers::Noise;
         }
     }
     if (link.answerOwed && !overflowed && waiting >= kReplyLength)
         return Leftovers::LateAnswer;
-    if (waiting > 0)
+    if (waiting > 0) {
         link.discardWaiting();
+        link.lastTaken = link.now();
+    }
     return Leftovers::Dropped;
 }
 
@@ -49,10 +52,16 @@ Leftovers settleLeftovers(SerialLink &link, qint64 waiting)
 
 PollOutcome pollStatusCounted(SerialLink &link)
 {
+    // Bytes that come in right behind an answer taken last time (more than
+    // its 16) belong to it: give them the time to show before asking again.
+    // Ticks 100 ms apart never wait here; polls run back to back may.
+    if (const auto seenQuiet = link.lastTaken + kQuietGap; link.now() < seenQuiet)
+        link.sleepUntil(seenQuiet);
     if (const qint64 waiting = link.bytesWaiting(); waiting > 0) {
         switch (settleLeftovers(link, waiting)) {
         case Leftovers::LateAnswer:
             link.answerOwed = false;
+            link.lastTaken = link.now();
             return {decodeStatus(link.takeAll()), 0};
         case Leftovers::Noise:
             return {std::nullopt, 0};
@@ -81,5 +90,6 @@ PollOutcome pollStatusCounted(SerialLink &link)
     if (counter >= kQueryBound)
         return {std::nullopt, counter};
     link.answerOwed = false;
+    link.lastTaken = link.now();
     return {decodeStatus(link.takeAll()), counter};
 }

@@ -62,6 +62,9 @@ public:
     // The poll's memory from one tick to the next: a request was written and
     // its answer not yet taken, so bytes that come in later may be that answer.
     bool answerOwed = false;
+    // When the poll last took or dropped bytes: what comes in right behind
+    // them still belongs to the same transmission.
+    Clock::time_point lastTaken = Clock::time_point::min();
 
     // Called with the operator's message when the port fails outside any call
     // of ours (the device hung up between two polls).
