@@ -5,6 +5,9 @@
 #include "fakelink.h"
 #include "form1.h"
 
+#include <QAccessible>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +71,9 @@ private slots:
     void tickIsSkippedOnceTheTimerStops();
     void portFailureInATickEndsCleanly();
     void portFailureBetweenTicksEndsCleanly();
+
+    void readoutShowsTheWholeReading_data();
+    void readoutShowsTheWholeReading();
 
     void lightsButtonSwitchesTheBacklight();
     void exitAndCloseBoxStopTheTimerFirst_data();
@@ -272,6 +278,87 @@ void TestForm1::portFailureBetweenTicksEndsCleanly()
     // A second report of the same failure is not shown twice.
     s->link->failNow(QStringLiteral("again"));
     QCOMPARE(s->errors.size(), 1);
+}
+
+void TestForm1::readoutShowsTheWholeReading_data()
+{
+    QTest::addColumn<qreal>("ratio");     // device pixel ratio of the screen
+    QTest::addColumn<quint32>("f");       // the reply's frequency field
+    QTest::addColumn<QString>("text");
+
+    struct Row { const char *name; quint32 f; const char *text; };
+    const Row rows[] = {
+        {"14.25", 0x15BE6800, "14.25000"},
+        {"7.10106", 0x0AD5DA00, "7.10106"},
+        {"18", 0x1B774000, "18.00000"},
+        {"0", 0, "0.00000"},
+        {"14.250005", 0x15BE6880, "14.250005"},
+        {"14.2500000390625", 0x15BE6801, "14.2500000390625"},
+        {"0.557775", 0x00D9E180, "0.557775"},
+        {"largest field", 0xFFFFFFFF, "167.772159960938"},
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const Row &row : rows)
+            QTest::addRow("%s, ratio %g", row.name, ratio) << ratio << row.f << QString::fromLatin1(row.text);
+    }
+}
+
+void TestForm1::readoutShowsTheWholeReading()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(quint32, f);
+    QFETCH(QString, text);
+
+    auto s = startForm(QStringLiteral("1"));
+    QByteArray answer(kReplyLength, '\0');
+    for (int i = 0; i < 4; ++i)
+        answer[1 + i] = char(f >> (24 - 8 * i));
+    s->link->arrivalAtQuery[1] = answer;
+    s->form->tick();
+    auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    // The text is the reading, whole: for selection, copying and screen readers.
+    QCOMPARE(readout->text(), text);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(readout);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Value), text);
+    QCOMPARE(readout->geometry(), QRect(304, 224, 113, 33));  // the box stays where it is
+
+    // On the screen: every dark pixel of the text lies inside the box's
+    // writing area with a white column on either side, so nothing is cut
+    // off at either end (a text scrolled to its end would run into the left edge).
+    QPixmap pixmap(readout->size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::white);
+    readout->render(&pixmap);
+    const QImage image = pixmap.toImage();
+    // Inside the frame, as the style lays the line edit out.
+    QStyleOptionFrame panel;
+    panel.initFrom(readout);
+    panel.lineWidth = readout->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, readout);
+    const QRect area = readout->style()->subElementRect(QStyle::SE_LineEditContents, &panel, readout);
+    int left = image.width();
+    int right = -1;
+    // The rows of the digits only, clear of the frame's rounded corners.
+    const int middle = int(area.center().y() * ratio);
+    const int halfBand = int(area.height() * ratio / 4);
+    for (int y = middle - halfBand; y <= middle + halfBand; ++y) {
+        for (int x = int(area.left() * ratio); x < int((area.right() + 1) * ratio); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY2(right >= 0, "no text in the readout");
+    const QString where = QStringLiteral("text from %1 to %2 device px, writing area %3 to %4")
+                              .arg(left).arg(right).arg(area.left() * ratio).arg((area.right() + 1) * ratio - 1);
+    // The line edit clips its text 2 px inside that area: ink must stop short of the clip.
+    constexpr int kClipMarginPx = 2;
+    QVERIFY2(left > int((area.left() + kClipMarginPx) * ratio), qPrintable(where));
+    QVERIFY2(right < int((area.right() + 1 - kClipMarginPx) * ratio) - 1, qPrintable(where));
+    // The normal five-decimal text keeps the full 18 pt.
+    if (text.size() <= 8)
+        QCOMPARE(readout->font().pixelSize(), 24);
 }
 
 void TestForm1::lightsButtonSwitchesTheBacklight()
