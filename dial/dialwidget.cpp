@@ -64,11 +64,19 @@ QTransform DialWidget::twipsTransform()
     return QTransform::fromScale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
 }
 
-void DialWidget::repaintAreas(const std::vector<QRectF> &areas)
+QRegion DialWidget::pixelsToRepaint(const std::vector<QRectF> &areas)
 {
     const QTransform toPixels = twipsTransform();
+    QRegion region;
     for (const QRectF &twips : areas)
-        update(toPixels.mapRect(twips).toAlignedRect().adjusted(-1, -1, 1, 1));
+        region += toPixels.mapRect(twips).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return region;
+}
+
+void DialWidget::repaintAreas(const std::vector<QRectF> &areas)
+{
+    for (const QRect &rect : pixelsToRepaint(areas))
+        update(rect);
 }
 
 void DialWidget::rebuildLayers(qreal ratio)

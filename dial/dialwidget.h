@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QPixmap>
+#include <QRegion>
 #include <QTransform>
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
 
     // Schedules a repaint of these areas, in twips (what DialFace::takeDirty gives).
     void repaintAreas(const std::vector<QRectF> &areas);
+    // The pixels repaintAreas repaints for these areas: every pixel they touch
+    // and one more all round, for the aliased edges of lines and circles.
+    static QRegion pixelsToRepaint(const std::vector<QRectF> &areas);
 
     // The twips-to-pixels transform of all painting.
     static QTransform twipsTransform();
