@@ -225,8 +225,10 @@ void Form1::fitReadout()
     QFont font = dialFont(DialFont::Readout);
     QStyleOptionFrame panel;
     panel.initFrom(Text1);
-    panel.lineWidth = Text1->hasFrame() ? Text1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, Text1) : 0;
-    const QRect contents = Text1->style()->subElementRect(QStyle::SE_LineEditContents, &panel, Text1)
+    QStyle *style = Text1->style();
+    panel.lineWidth =
+        Text1->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, Text1) : 0;
+    const QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &panel, Text1)
                                .marginsRemoved(Text1->textMargins());
     // The line edit keeps this much room on either side, and one pixel for the cursor.
     constexpr int kLineEditMarginPx = 2;

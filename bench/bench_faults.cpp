@@ -107,6 +107,7 @@ private:
 struct Run
 {
     int ticks = 0;       // after the fault was over, until true and staying true
+    int fromFault = 0;   // the same, counted from the tick the fault began in
     double cpuMs = 0;    // used by the poll from the fault until true again
     double wallMs = 0;
 };
@@ -142,6 +143,7 @@ Run runOnce(Sim &sim, QtSerialLink &link, const Fault &fault, QRandomGenerator &
         trueInARow = ticker.shown() == after ? trueInARow + 1 : 0;
     }
     result.ticks = counted - 2;  // the tick that showed it first, not the two that confirmed it
+    result.fromFault = 1 + ticks + result.ticks;
     result.cpuMs = (cpuSeconds() - cpuBefore) * 1000.0;
     result.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wallBefore).count();
     return result;
@@ -168,23 +170,30 @@ int main(int argc, char **argv)
     };
     QRandomGenerator random(0x1000D);
     std::printf("Ticks until the readings are true again, counted from the first tick after the fault is over\n"
-                "(the tick that shows the radio's new frequency; %d runs each)\n", kRuns);
+                "(1: that tick already shows the radio's new frequency; %d runs each)\n", kRuns);
+    std::fflush(stdout);
     for (const Fault &fault : faults) {
         Sim sim;
         QtSerialLink link;
         link.open(sim.path());
         std::vector<int> ticks;
+        std::vector<int> fromFault;
         double cpuMs = 0;
         double wallMs = 0;
         for (int run = 0; run < kRuns; ++run) {
             const Run r = runOnce(sim, link, fault, random, run);
             ticks.push_back(r.ticks);
+            fromFault.push_back(r.fromFault);
             cpuMs += r.cpuMs;
             wallMs += r.wallMs;
         }
         std::sort(ticks.begin(), ticks.end());
-        std::printf("  %-32s worst %d, median %d   CPU %.2f %% of the wall time from fault to true\n",
-                    fault.name, ticks.back(), ticks[ticks.size() / 2], 100.0 * cpuMs / wallMs);
+        std::sort(fromFault.begin(), fromFault.end());
+        std::printf("  %-32s worst %d, median %d   (from the fault's own tick: worst %d)   "
+                    "CPU %.2f %% of the wall time from fault to true\n",
+                    fault.name, ticks.back(), ticks[ticks.size() / 2], fromFault.back(),
+                    100.0 * cpuMs / wallMs);
+        std::fflush(stdout);
     }
 
     // CPU of normal ticks, for comparison.
