@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -28,6 +29,15 @@ using namespace std::chrono_literals;
 constexpr auto kTick = 100ms;
 constexpr int kRuns = 20;
 constexpr int kGiveUpTicks = 40;
+
+// CPU time of this thread: the poll runs on it, the simulator's pipe too but
+// outside the poll.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
 
 double cpuSeconds()
 {
@@ -91,12 +101,17 @@ public:
     {
         std::this_thread::sleep_until(m_next);
         m_next = std::max(m_next + kTick, Clock::now());
+        const double before = threadCpuMs();
         const auto status = pollStatus(m_link);
+        pollCpuMs += threadCpuMs() - before;
+        ++ticks;
         if (status)
             m_shown = status->frequencyMHz;
         return status;
     }
     double shown() const { return m_shown; }
+    double pollCpuMs = 0;  // spent inside the poll
+    int ticks = 0;
 
 private:
     QtSerialLink &m_link;
@@ -106,6 +121,7 @@ private:
 
 struct Run
 {
+    double pollCpuMsPerTick = 0;  // inside the poll, from the fault until true
     int ticks = 0;       // after the fault was over, until true and staying true
     int fromFault = 0;   // the same, counted from the tick the fault began in
     double cpuMs = 0;    // used by the poll from the fault until true again
@@ -124,6 +140,8 @@ Run runOnce(Sim &sim, QtSerialLink &link, const Fault &fault, QRandomGenerator &
     std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(100000)));
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = Clock::now();
+    const double pollBefore = ticker.pollCpuMs;
+    const int ticksBefore = ticker.ticks;
     sim.ask(fault.command);
     ticker.tick();
     sim.ask(fault.undo);
@@ -144,6 +162,7 @@ Run runOnce(Sim &sim, QtSerialLink &link, const Fault &fault, QRandomGenerator &
     }
     result.ticks = counted - 2;  // the tick that showed it first, not the two that confirmed it
     result.fromFault = 1 + ticks + result.ticks;
+    result.pollCpuMsPerTick = (ticker.pollCpuMs - pollBefore) / (ticker.ticks - ticksBefore);
     result.cpuMs = (cpuSeconds() - cpuBefore) * 1000.0;
     result.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wallBefore).count();
     return result;
@@ -172,7 +191,11 @@ int main(int argc, char **argv)
     std::printf("Ticks until the readings are true again, counted from the first tick after the fault is over\n"
                 "(1: that tick already shows the radio's new frequency; %d runs each)\n", kRuns);
     std::fflush(stdout);
+    // An argument picks the faults whose name holds it ("flood").
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Fault &fault : faults) {
+        if (!QString::fromLatin1(fault.name).contains(only))
+            continue;
         Sim sim;
         QtSerialLink link;
         link.open(sim.path());
@@ -180,19 +203,21 @@ int main(int argc, char **argv)
         std::vector<int> fromFault;
         double cpuMs = 0;
         double wallMs = 0;
+        double pollCpu = 0;
         for (int run = 0; run < kRuns; ++run) {
             const Run r = runOnce(sim, link, fault, random, run);
             ticks.push_back(r.ticks);
             fromFault.push_back(r.fromFault);
+            pollCpu += r.pollCpuMsPerTick;
             cpuMs += r.cpuMs;
             wallMs += r.wallMs;
         }
         std::sort(ticks.begin(), ticks.end());
         std::sort(fromFault.begin(), fromFault.end());
         std::printf("  %-32s worst %d, median %d   (from the fault's own tick: worst %d)   "
-                    "CPU %.2f %% of the wall time from fault to true\n",
+                    "CPU from fault to true: %.2f %% of the wall time, %.3f ms a tick in the poll\n",
                     fault.name, ticks.back(), ticks[ticks.size() / 2], fromFault.back(),
-                    100.0 * cpuMs / wallMs);
+                    100.0 * cpuMs / wallMs, pollCpu / kRuns);
         std::fflush(stdout);
     }
 
@@ -208,7 +233,7 @@ int main(int argc, char **argv)
         ticker.tick();
     const double cpuMs = (cpuSeconds() - cpuBefore) * 1000.0;
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wallBefore).count();
-    std::printf("Normal ticks: CPU %.2f %% of the wall time (%.3f ms a tick)\n", 100.0 * cpuMs / wallMs,
-                cpuMs / kNormalTicks);
+    std::printf("Normal ticks: CPU %.2f %% of the wall time, %.3f ms a tick in the poll\n",
+                100.0 * cpuMs / wallMs, ticker.pollCpuMs / ticker.ticks);
     return 0;
 }

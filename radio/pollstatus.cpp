@@ -15,23 +15,29 @@ enum class Leftovers {
 Leftovers settleLeftovers(SerialLink &link, qint64 waiting)
 {
     const auto giveUp = link.now() + kSettleBound;
+    auto changed = link.now();  // when the count last moved; when the leftovers came is not known
     bool overflowed = false;
+    bool flooding = false;
     for (;;) {
         // Sleep rather than wait for bytes: a flood would wake every wait at
-        // once, while a sleep costs the same whatever arrives meanwhile.
-        const auto quietEnds = link.now() + kQuietGap;
-        link.sleepUntil(std::min(quietEnds, giveUp));
+        // once, while a sleep costs the same whatever arrives meanwhile. In a
+        // flood, look again sooner, so that a backlog is gone in a few ticks.
+        const auto lookAt = flooding ? link.now() + kFloodLook : changed + kQuietGap;
+        link.sleepUntil(std::min(lookAt, giveUp));
         const qint64 count = link.bytesWaiting();
-        if (count >= SerialLink::kReceiveBufferSize) {
+        flooding = count >= SerialLink::kReceiveBufferSize;
+        if (flooding) {
             // A full buffer is noise whatever came first: drop it all, as
             // cheaply for a megabyte as for a kilobyte, and keep watching.
             link.discardWaiting();
             overflowed = true;
             waiting = 0;
-        } else if (count == waiting && link.now() >= quietEnds) {
-            break;
-        } else {
+            changed = link.now();
+        } else if (count != waiting) {
             waiting = count;
+            changed = link.now();
+        } else if (link.now() >= changed + kQuietGap) {
+            break;
         }
         if (link.now() >= giveUp) {
             link.discardWaiting();

@@ -27,6 +27,9 @@ constexpr auto kQuietGap = 8 * kByteTime;  // 18.3 ms
 // The look at bytes left over from earlier ticks ends after this: time for a
 // whole answer to finish arriving and for the line to be seen quiet behind it.
 constexpr auto kSettleBound = kReplyLength * kByteTime + 2 * kQuietGap;  // 73 ms
+// While the receive buffer keeps filling up, the look drops it this often:
+// a backlog goes quickly, and a tick of it costs no more than a normal poll.
+constexpr auto kFloodLook = 4 * kByteTime;  // 9.2 ms
 
 struct PollOutcome
 {
