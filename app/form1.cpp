@@ -21,6 +21,8 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <cstdio>
@@ -35,13 +37,27 @@ constexpr int kClientHeightTwips = 6855;
 constexpr int kFrameWidthTwips = 10815;
 constexpr int kFrameHeightTwips = 6615;
 constexpr int kFrameMarginTwips = 100;
+// The readout shrinks no further than this to fit a long text.
+constexpr int kSmallestReadoutPx = 8;
+
+// What the operator typed, as a message quotes it: cut short with an ellipsis
+// when it is long, so that the advice after it still shows in the message box.
+constexpr qsizetype kQuotedEntryChars = 40;
+
+QString quotedEntry(const QString &typed)
+{
+    if (typed.size() <= kQuotedEntryChars)
+        return typed;
+    return typed.left(kQuotedEntryChars - 1) + QChar(0x2026);
+}
 } // namespace
 
 Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      m_link(std::move(link)), m_dial(makeDial())
+      m_link(std::move(link)), m_dialData(std::make_shared<DialFace>(makeDial())),
+      m_dial(*m_dialData)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Transceiver Tunemark"));
@@ -52,7 +68,7 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    Frame1 = new DialWidget(m_dial, this);
+    Frame1 = new DialWidget(m_dialData, this);
     Frame1->resize(twipsToWholePixels(kFrameWidthTwips), twipsToWholePixels(kFrameHeightTwips));
 
     Text1 = new QLineEdit(kInitialReadout, Frame1);
@@ -119,13 +135,14 @@ QString Form1::deviceFor(const PortEntry &entry, QString *problem) const
     const QString fix = tr("Start Tunemark again and type the number of the serial port the "
                            "radio is connected to (1 for COM1, which is /dev/ttyS0 on Linux), "
                            "or a device name such as /dev/ttyUSB0.");
+    // Every argument in one pass, so that a % in what was typed stays as typed.
     switch (entry.kind) {
     case PortEntry::Kind::Device:
         return entry.device;
     case PortEntry::Kind::Overflow:
         *problem = tr("\"%1\" is not a port number Tunemark can use: it lies outside "
                       "-32768 to 32767.\n\n%2")
-                       .arg(entry.text, fix);
+                       .arg(quotedEntry(entry.text), fix);
         return {};
     case PortEntry::Kind::Number:
         if (entry.number >= 1)
@@ -135,9 +152,7 @@ QString Form1::deviceFor(const PortEntry &entry, QString *problem) const
         else
             *problem = tr("\"%1\" does not name a serial port: port numbers start at 1 "
                           "(port %2 is not valid).\n\n%3")
-                           .arg(entry.text)
-                           .arg(entry.number)
-                           .arg(fix);
+                           .arg(quotedEntry(entry.text), QString::number(entry.number), fix);
         return {};
     }
     return {};
@@ -221,8 +236,35 @@ void Form1::tick()
 void Form1::showFrequency(double frequencyMHz)
 {
     const QString text = readoutText(frequencyMHz, locale().decimalPoint().front());
-    if (Text1->text() != text)
-        Text1->setText(text);
+    if (Text1->text() == text)
+        return;
+    Text1->setText(text);
+    fitReadout();
+}
+
+void Form1::fitReadout()
+{
+    // A text longer than the box (more than five decimals, or 100 MHz and
+    // up) would scroll so that its end shows: "4.250005" for 14.250005 is a
+    // wrong reading. Shrink the font until the whole text fits instead; the
+    // normal five-decimal text keeps the full size.
+    QFont font = dialFont(DialFont::Readout);
+    QStyleOptionFrame panel;
+    panel.initFrom(Text1);
+    QStyle *style = Text1->style();
+    panel.lineWidth =
+        Text1->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, Text1) : 0;
+    const QRect contents = style->subElementRect(QStyle::SE_LineEditContents, &panel, Text1)
+                               .marginsRemoved(Text1->textMargins());
+    // The line edit keeps this much room on either side, and one pixel for the cursor.
+    constexpr int kLineEditMarginPx = 2;
+    const qreal room = contents.width() - 2 * kLineEditMarginPx - 1;
+    while (font.pixelSize() > kSmallestReadoutPx
+           && QFontMetricsF(font).horizontalAdvance(Text1->text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    Text1->setFont(font);
+    // Should even the smallest size not hold it, show the start: the MHz first.
+    Text1->setCursorPosition(0);
 }
 
 void Form1::fail(const QString &message)

@@ -68,10 +68,14 @@ private:
     void shutdown();
     QString deviceFor(const PortEntry &entry, QString *problem) const;
     std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
+    void fitReadout();
 
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port
-    DialFace m_dial;
+    // Shared with Frame1, a child widget that Qt deletes only after these
+    // members are gone: the dial must not go before the frame that paints it.
+    std::shared_ptr<DialFace> m_dialData;
+    DialFace &m_dial;
     MarkerMemory m_markers;
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;

@@ -54,16 +54,26 @@ std::optional<double> leadingNumber(const QString &text)
     }
     bool ok = false;
     const double value = number.toDouble(&ok);
-    if (!ok)  // an exponent too large for a double
-        return number.startsWith(QLatin1Char('-')) ? -std::numeric_limits<double>::infinity()
-                                                   : std::numeric_limits<double>::infinity();
-    return value;
+    if (ok)
+        return value;
+    // Out of a double's range: a negative exponent makes the number too small
+    // to tell from 0 (1e-400 is port 0), a positive one too large (1e400).
+    const bool negative = number.startsWith(QLatin1Char('-'));
+    if (number.contains(QLatin1String("e-")))
+        return negative ? -0.0 : 0.0;
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
 }
 
 PortEntry readPortEntry(const QString &text)
 {
+    return readPortEntry(text, text);
+}
+
+PortEntry readPortEntry(const QString &text, const QString &typed)
+{
     PortEntry entry;
-    entry.text = text;
+    entry.text = typed;
 
     const QString trimmed = text.trimmed();
     // A device name: a path, or a name that starts with a letter (COM12,
@@ -72,6 +82,12 @@ PortEntry readPortEntry(const QString &text)
         QStringLiteral(R"(^(/|\\\\\.\\)\S+$|^(COM\d+|tty\S+|cu\.\S+|rfcomm\d+)$)"),
         QRegularExpression::CaseInsensitiveOption);
     const std::optional<double> value = leadingNumber(text);
+    // COMn is what the port dialog's own hint calls port n, and what a Windows
+    // user types: it is port n on every system (/dev/ttyS{n-1} on Linux).
+    static const QRegularExpression comName(QStringLiteral(R"(^COM(\d+)$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (const auto com = comName.match(trimmed); com.hasMatch())
+        return readPortEntry(com.captured(1), text);
     if (!value && deviceName.match(trimmed).hasMatch()) {
         entry.kind = PortEntry::Kind::Device;
         entry.device = trimmed;

@@ -11,7 +11,8 @@
 // halves to the even neighbour (2.5 gives 2, 3.5 gives 4).
 //
 // Most radios on Linux hang off USB adapters, so text that starts with no
-// number but names a device (/dev/ttyUSB0, COM12, ttyUSB0) is that device.
+// number but names a device (/dev/ttyUSB0, ttyUSB0) is that device. COMn is
+// port n everywhere: COM3 opens COM3 on Windows and /dev/ttyS2 on Linux.
 struct PortEntry
 {
     enum class Kind {
@@ -29,3 +30,5 @@ struct PortEntry
 std::optional<double> leadingNumber(const QString &text);
 
 PortEntry readPortEntry(const QString &text);
+// The same, for text that stands for what the operator typed (typed is kept for messages).
+PortEntry readPortEntry(const QString &text, const QString &typed);

@@ -46,6 +46,12 @@ QRectF pixelRectOfLine(const QLineF &line, int widthPx)
 }
 } // namespace
 
+DialWidget::DialWidget(std::shared_ptr<const DialFace> dial, QWidget *parent)
+    : DialWidget(*dial, parent)
+{
+    m_shared = std::move(dial);
+}
+
 DialWidget::DialWidget(const DialFace &dial, QWidget *parent) : QFrame(parent), m_dial(dial)
 {
     setObjectName(QStringLiteral("Frame1"));
@@ -58,11 +64,19 @@ QTransform DialWidget::twipsTransform()
     return QTransform::fromScale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
 }
 
-void DialWidget::repaintAreas(const std::vector<QRectF> &areas)
+QRegion DialWidget::pixelsToRepaint(const std::vector<QRectF> &areas)
 {
     const QTransform toPixels = twipsTransform();
+    QRegion region;
     for (const QRectF &twips : areas)
-        update(toPixels.mapRect(twips).toAlignedRect().adjusted(-1, -1, 1, 1));
+        region += toPixels.mapRect(twips).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return region;
+}
+
+void DialWidget::repaintAreas(const std::vector<QRectF> &areas)
+{
+    for (const QRect &rect : pixelsToRepaint(areas))
+        update(rect);
 }
 
 void DialWidget::rebuildLayers(qreal ratio)

@@ -4,8 +4,10 @@
 
 #include <QFrame>
 #include <QPixmap>
+#include <QRegion>
 #include <QTransform>
 
+#include <memory>
 #include <vector>
 
 // Frame1: the grey frame that holds the dial, the readout and the buttons.
@@ -20,10 +22,17 @@ class DialWidget final : public QFrame
 public:
     static inline const QColor kFrameGrey{0x80, 0x80, 0x80};
 
+    // Paints a dial that the caller keeps alive for longer than the widget.
     explicit DialWidget(const DialFace &dial, QWidget *parent = nullptr);
+    // Paints a dial it shares: a window whose members go before its child
+    // widgets hands its dial in this way, so the frame never outlives it.
+    explicit DialWidget(std::shared_ptr<const DialFace> dial, QWidget *parent = nullptr);
 
     // Schedules a repaint of these areas, in twips (what DialFace::takeDirty gives).
     void repaintAreas(const std::vector<QRectF> &areas);
+    // The pixels repaintAreas repaints for these areas: every pixel they touch
+    // and one more all round, for the aliased edges of lines and circles.
+    static QRegion pixelsToRepaint(const std::vector<QRectF> &areas);
 
     // The twips-to-pixels transform of all painting.
     static QTransform twipsTransform();
@@ -45,6 +54,7 @@ private:
     void paintElement(QPainter &painter, const DialElement &element) const;
     void paintFrame(QPainter &painter) const;
 
+    std::shared_ptr<const DialFace> m_shared;  // empty when the caller keeps the dial
     const DialFace &m_dial;
     std::vector<Layer> m_layers;
     int m_cachedRevision = -1;

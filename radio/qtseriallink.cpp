@@ -2,8 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 namespace {
 constexpr std::chrono::milliseconds kWriteTimeout{1000};
@@ -21,6 +28,17 @@ private:
     bool &m_flag;
     bool m_was;
 };
+
+#ifdef Q_OS_UNIX
+// Whether this user may read and write the device at all.
+bool mayOpen(const QString &device)
+{
+    // Qt's own rule: a bare name is a device in /dev.
+    const QString path = device.startsWith(QLatin1Char('/')) ? device
+                                                              : QStringLiteral("/dev/") + device;
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+}
+#endif
 
 bool isError(QSerialPort::SerialPortError error)
 {
@@ -96,23 +114,63 @@ void QtSerialLink::write(const QByteArray &bytes)
         fail();
     // The window does not return to its event loop before the answer is in, so
     // push the request out now rather than when Qt would next get round to it.
+    // Not through waitForBytesWritten: with the receive buffer full it returns
+    // at once without writing, and the wait would spin for the whole timeout.
     const QDeadlineTimer deadline(kWriteTimeout);
     while (m_port.bytesToWrite() > 0) {
-        if (!m_port.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())))) {
-            if (isError(m_port.error()))
-                fail();
-            if (deadline.hasExpired())
-                throw SerialError(QCoreApplication::translate("Tunemark",
-                    "The serial port %1 did not take the request within %2 ms. "
-                    "Check the cable to the radio.").arg(m_device).arg(kWriteTimeout.count()));
-        }
+        waitUntilWritable(deadline);
+        if (!m_port.flush() && isError(m_port.error()))
+            fail();
     }
+}
+
+void QtSerialLink::waitUntilWritable(const QDeadlineTimer &deadline)
+{
+#ifdef Q_OS_UNIX
+    pollfd out{int(m_port.handle()), POLLOUT, 0};
+    for (;;) {
+        const int ready = ::poll(&out, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (ready > 0 && (out.revents & POLLOUT))
+            return;
+        if (ready > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            // The device hung up: the next write says so in Qt's words.
+            return;
+        }
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (deadline.hasExpired())
+            break;
+    }
+#else
+    if (m_port.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())))
+        || !deadline.hasExpired())
+        return;
+#endif
+    // Our five bytes do not fit into the device's output: what was written
+    // before has not gone on either. A serial line without flow control always
+    // drains, so the device itself has stopped passing bytes on.
+    throw SerialError(QCoreApplication::translate("Tunemark",
+        "The serial port %1 did not send the request within %2 ms: it is not passing on "
+        "what Tunemark writes to it. A USB serial adapter may have stopped working, or the "
+        "program at the other end of a virtual port has stopped reading.\n\n"
+        "Unplug the adapter and plug it back in (or restart that program), then start "
+        "Tunemark again.").arg(m_device, QString::number(kWriteTimeout.count())));
 }
 
 qint64 QtSerialLink::bytesWaiting()
 {
     if (m_failed || !m_port.isOpen())
         throw SerialError(describe(QSerialPort::ResourceError, m_port.errorString()));
+    // Take in what the system holds for us, while there is room: the event
+    // loop does not run during a poll, and a full buffer stops Qt reading.
+    if (m_port.bytesAvailable() < kReceiveBufferSize) {
+        InCall call(m_inCall);
+        if (!m_port.waitForReadyRead(0)) {
+            if (isError(m_port.error()))
+                fail();
+            m_port.clearError();
+        }
+    }
     return m_port.bytesAvailable();
 }
 
@@ -125,12 +183,27 @@ QByteArray QtSerialLink::takeAll()
     return bytes;
 }
 
+void QtSerialLink::discardWaiting()
+{
+    InCall call(m_inCall);
+    // Reading the buffer empty also lets Qt read from the device again.
+    m_port.readAll();
+    if (!m_port.clear(QSerialPort::Input))
+        fail();
+    m_port.readAll();
+}
+
 void QtSerialLink::waitForBytes(Clock::time_point deadline)
 {
     InCall call(m_inCall);
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero())
         return;
+    // A full buffer makes Qt's wait return at once without reading: sleep instead.
+    if (m_port.bytesAvailable() >= kReceiveBufferSize) {
+        sleepUntil(deadline);
+        return;
+    }
     // Qt waits in whole milliseconds; round up so the bound is never cut short.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left);
     if (!m_port.waitForReadyRead(int(ms.count()))) {
@@ -180,19 +253,19 @@ QString QtSerialLink::describe(QSerialPort::SerialPortError error, const QString
                   "(for example 1 for COM1 or /dev/ttyS0, or /dev/ttyUSB0).")
             .arg(device, reason);
     case QSerialPort::PermissionError:
-        // Qt reports a port another program holds as a permission error: its
-        // lock file is taken ("while locking") or the device is busy.
-        if (reason.contains(QLatin1String("busy"), Qt::CaseInsensitive)
-            || reason.contains(QLatin1String("locking"), Qt::CaseInsensitive)
-            || reason.contains(QLatin1String("in use"), Qt::CaseInsensitive))
-            return tr("The serial port %1 is in use by another program (%2).\n\n"
-                      "Close the other program that talks to the radio, then start Tunemark again.")
-                .arg(device, reason);
 #ifdef Q_OS_WIN
         return tr("Windows refused to open the serial port %1 (%2).\n\n"
                   "Close any other program that uses the port, then start Tunemark again.")
             .arg(device, reason);
 #else
+        // Qt reports both a port that another program holds (its lock file is
+        // taken, or the device refuses a second opener) and a device we may
+        // not open as a permission error, with a reason in the system's
+        // language. Whether we may read and write the device tells them apart.
+        if (mayOpen(device))
+            return tr("The serial port %1 is in use by another program (%2).\n\n"
+                      "Close the other program that talks to the radio, then start Tunemark again.")
+                .arg(device, reason);
         return tr("You may not open the serial port %1 (%2).\n\n"
                   "Add your user to the group that owns the port, usually dialout: "
                   "sudo usermod -aG dialout $USER, then log out and back in and start Tunemark again.")

@@ -2,6 +2,7 @@
 
 #include "seriallink.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 
@@ -13,14 +14,15 @@ QString serialDeviceForPort(int portNumber);
 // parity, 2 stop bits, no flow control, DTR asserted, RTS not, a 1024-byte
 // receive buffer, raw bytes. The port is never read by the event loop on our
 // behalf in a way that matters: whatever arrives between two polls simply waits
-// in the receive buffer.
+// in the receive buffer. Bytes that arrive while it is full wait in the
+// system's own buffer until the poll takes or drops them; neither a full
+// buffer nor a flood of bytes holds up the request.
 class QtSerialLink final : public QObject, public SerialLink
 {
     Q_OBJECT
 
 public:
     static constexpr qint32 kBaudRate = 4800;
-    static constexpr qint64 kReceiveBufferSize = 1024;
 
     explicit QtSerialLink(QObject *parent = nullptr);
     ~QtSerialLink() override;
@@ -32,6 +34,7 @@ public:
     void write(const QByteArray &bytes) override;
     qint64 bytesWaiting() override;
     QByteArray takeAll() override;
+    void discardWaiting() override;
     void waitForBytes(Clock::time_point deadline) override;
 
     QString deviceName() const { return m_device; }
@@ -40,6 +43,7 @@ public:
 
 private:
     void setModemLine(bool (QSerialPort::*setter)(bool), bool on);
+    void waitUntilWritable(const QDeadlineTimer &deadline);
     [[noreturn]] void fail();
     QString describe(QSerialPort::SerialPortError error, const QString &reason) const;
     void onErrorOccurred(QSerialPort::SerialPortError error);

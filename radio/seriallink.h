@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 // An error reported by the serial port: a device that does not exist, is busy
 // or refuses us, or one that fails while we use it (a USB adapter pulled out).
@@ -38,15 +39,32 @@ public:
     virtual bool isOpen() const = 0;
 
     virtual void write(const QByteArray &bytes) = 0;
-    // Number of received bytes waiting to be taken.
+    // The receive buffer holds this many bytes at most; what arrives while it
+    // is full waits outside it (in the system, or on the line) until there is room.
+    static constexpr qint64 kReceiveBufferSize = 1024;
+
+    // Number of received bytes waiting to be taken, at most kReceiveBufferSize.
+    // Counts what has arrived up to now, also while nobody waited for it.
     virtual qint64 bytesWaiting() = 0;
     // Takes every waiting byte out of the receive buffer.
     virtual QByteArray takeAll() = 0;
+    // Drops every byte received so far: the receive buffer's and those still
+    // waiting outside it. Costs the same for a handful of bytes as for a flood.
+    virtual void discardWaiting() { takeAll(); }
     // Blocks until new bytes have arrived or the deadline has passed, whichever
     // comes first. Returns at once when the deadline has already passed.
     virtual void waitForBytes(Clock::time_point deadline) = 0;
+    // Sleeps until the deadline without taking in any byte, however many arrive.
+    virtual void sleepUntil(Clock::time_point deadline) { std::this_thread::sleep_until(deadline); }
     // The clock the poll paces its queries by.
     virtual Clock::time_point now() const { return Clock::now(); }
+
+    // The poll's memory from one tick to the next: a request was written and
+    // its answer not yet taken, so bytes that come in later may be that answer.
+    bool answerOwed = false;
+    // When the poll last took or dropped bytes: what comes in right behind
+    // them still belongs to the same transmission.
+    Clock::time_point lastTaken = Clock::time_point::min();
 
     // Called with the operator's message when the port fails outside any call
     // of ours (the device hung up between two polls).

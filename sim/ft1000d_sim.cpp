@@ -142,6 +142,9 @@ constexpr std::uint8_t kDefaultMode = kUsb;
 constexpr std::uint8_t kExtraFillByte = 0xEE;
 // Upper bound for raw/extra/burst so that a typo cannot queue minutes of data.
 constexpr std::size_t kMaxInjectedBytes = 4096;
+// Upper bound for flood: more than a virtual port or USB adapter would ever
+// hand on at once, and still little memory here.
+constexpr std::size_t kMaxFloodBytes = 4u << 20;
 // Fixed seed: the garbage of "burst" is the same from run to run.
 constexpr std::uint32_t kBurstSeed = 0x1000D;
 // When a descriptor keeps failing with EIO (nobody on the other side), we look
@@ -471,6 +474,7 @@ errors go to stderr as "ft1000d-sim: error: ..."):
   extra N          append N bytes of 0xEE after each record (0 to stop)
   raw HEX...       answer the next request with these bytes instead of the record
   burst N          send N pseudo-random bytes now, unasked
+  flood N          put N pseudo-random bytes on the port at once, unpaced
   tour on|off      walk through the bands and modes, a stop every 2 s
   status           show the radio's state, the line settings and the counters
   help             list the commands
@@ -832,13 +836,13 @@ private:
     // Puts bytes on the simulated line. With pacing, byte i of a message is
     // readable at start + (i+1) byte times: it has to cross the wire first.
     // A message that starts while the line is still busy waits for it.
-    void queueForLine(const std::vector<std::uint8_t> &bytes, Nanos start)
+    void queueForLine(const std::vector<std::uint8_t> &bytes, Nanos start, bool paced = true)
     {
         if (bytes.empty())
             return;
         const Nanos begin = std::max(start, m_lineFreeAt);
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const Nanos due = m_opts.pacing ? begin + static_cast<Nanos::rep>(i + 1) * kByteTime : begin;
+            const Nanos due = m_opts.pacing && paced ? begin + static_cast<Nanos::rep>(i + 1) * kByteTime : begin;
             m_outgoing.push_back({bytes[i], due, i + 1 == bytes.size()});
         }
         m_lineFreeAt = m_outgoing.back().due;
@@ -1147,6 +1151,20 @@ private:
             log("burst of %zu bytes: %s", garbage.size(), hexBytes(garbage.data(), garbage.size()).c_str());
             queueForLine(garbage, now);
             say(strprintf("ok burst %zu", garbage.size()));
+        } else if (command == "flood") {
+            // What a USB serial adapter or a virtual port hands on in one go
+            // after a stall: all of it at once, as fast as the client reads.
+            if (!needArgs(1, "flood N"))
+                return;
+            const auto count = parseInteger(args[0], 0, kMaxFloodBytes);
+            if (!count)
+                return complain(strprintf("bad byte count '%s' (0-%zu)", args[0].c_str(), kMaxFloodBytes));
+            std::vector<std::uint8_t> garbage(static_cast<std::size_t>(*count));
+            for (auto &b : garbage)
+                b = static_cast<std::uint8_t>(m_random() & 0xFF);
+            log("flood of %zu bytes", garbage.size());
+            queueForLine(garbage, now, false);
+            say(strprintf("ok flood %zu", garbage.size()));
         } else if (command == "tour") {
             if (!needArgs(1, "tour on|off"))
                 return;
@@ -1167,7 +1185,7 @@ private:
             say("ok status " + statusText());
         } else if (command == "help") {
             say("ok commands: freq MHZ | mode NAME|N | band N|auto | silent | speak | late MS"
-                " | partial K|off | extra N | raw HEX... | burst N | tour on|off | status | help | quit");
+                " | partial K|off | extra N | raw HEX... | burst N | flood N | tour on|off | status | help | quit");
         } else if (command == "quit" || command == "exit") {
             say("ok quit");
             m_quit = true;

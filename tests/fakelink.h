@@ -13,7 +13,8 @@
 
 // A scripted port on a scripted clock. Each wait advances the clock by one
 // query slot, unless arrivals are given by time, in which case it sleeps to
-// the next arrival or the deadline, as the real port does.
+// the next arrival or the deadline, as the real port does. Like the real port
+// its receive buffer holds kReceiveBufferSize bytes; the rest wait outside it.
 class FakeLink final : public SerialLink
 {
 public:
@@ -32,17 +33,29 @@ public:
     }
     bool isOpen() const override { return opened; }
 
-    void write(const QByteArray &bytes) override { written += bytes; }
+    void write(const QByteArray &bytes) override
+    {
+        written += bytes;
+        ++writes;
+        queriesSinceWrite = 0;
+        if (onWrite)
+            onWrite(clock);
+    }
 
     qint64 bytesWaiting() override
     {
         ++queries;
+        ++queriesSinceWrite;
         if (queries == failAtQuery)
             throw SerialError(QStringLiteral("The serial port %1 stopped working: the cable "
                                              "may have been unplugged.").arg(openedDevice));
         deliverDue();
-        if (const auto it = arrivalAtQuery.find(queries); it != arrivalAtQuery.end())
-            buffer += it->second;
+        if (const auto it = arrivalAtQuery.find(queriesSinceWrite); it != arrivalAtQuery.end()
+            && writes > 0) {
+            outside += it->second;
+            arrivalAtQuery.erase(it);
+        }
+        fill();
         return buffer.size();
     }
 
@@ -50,6 +63,15 @@ public:
     {
         ++takes;
         return std::exchange(buffer, {});
+    }
+
+    void discardWaiting() override
+    {
+        ++discards;
+        deliverDue();
+        dropped += buffer.size() + outside.size();
+        buffer.clear();
+        outside.clear();
     }
 
     void waitForBytes(Clock::time_point deadline) override
@@ -62,20 +84,34 @@ public:
         clock = std::max(clock, std::min(deadline, timedArrivals.front().first));
     }
 
+    void sleepUntil(Clock::time_point deadline) override
+    {
+        ++sleeps;
+        clock = std::max(clock, deadline);
+    }
+
     Clock::time_point now() const override { return clock; }
 
-    // Bytes that become waiting at a given query of the next poll.
+    // Bytes that arrive at a given query after the next request was written.
     std::map<int, QByteArray> arrivalAtQuery;
-    // Bytes that arrive at a time after the poll begins.
+    // Bytes that arrive at a time, in order.
     std::deque<std::pair<Clock::time_point, QByteArray>> timedArrivals;
+    // Called with the clock whenever a request is written: a scripted radio.
+    std::function<void(Clock::time_point)> onWrite;
 
-    QByteArray buffer;
+    QByteArray buffer;   // the receive buffer
+    QByteArray outside;  // arrived, but the receive buffer had no room
     QByteArray written;
     Clock::time_point clock{};
     int queries = 0;
+    int queriesSinceWrite = 0;
     int failAtQuery = -1;
     int waits = 0;
+    int sleeps = 0;
     int takes = 0;
+    int writes = 0;
+    int discards = 0;
+    qint64 dropped = 0;
     bool opened = false;
     QString openedDevice;
     std::function<void(const QString &)> onOpen;  // may throw SerialError
@@ -88,9 +124,18 @@ private:
     void deliverDue()
     {
         while (!timedArrivals.empty() && timedArrivals.front().first <= clock) {
-            buffer += timedArrivals.front().second;
+            outside += timedArrivals.front().second;
             timedArrivals.pop_front();
         }
+        fill();
+    }
+
+    void fill()
+    {
+        const qint64 room = kReceiveBufferSize - buffer.size();
+        if (room <= 0)
+            return;
+        buffer += outside.left(room);
+        outside.remove(0, std::min<qint64>(room, outside.size()));
     }
 };
-

@@ -62,6 +62,12 @@ echo "package: $(basename "$deb"), Depends: $depends"
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libqt6serialport6 libc6 fonts-liberation2; do
     check "package depends on $needed" grep -q "$needed" <<< "$depends"
 done
+arch=$(dpkg --print-architecture)
+check "package file named for this build's architecture ($arch)" \
+    test "$(dpkg-deb -f "$deb" Architecture)" = "$arch" -a "${deb%_"$arch".deb}" != "$deb"
+maintainer=$(dpkg-deb -f "$deb" Maintainer 2>/dev/null || true)
+check "package contact is a project address, not localhost ($maintainer)" \
+    grep -Eq '<[^@>]+@[a-z0-9-]+\.[a-z]{2,}>' <<< "$maintainer"
 check "package unpacks" dpkg-deb -x "$deb" "$work/root"
 check "packaged files" test -x "$work/root/usr/bin/tunemark" -a \
     -f "$work/root/usr/share/applications/org.tunemark.Tunemark.desktop"

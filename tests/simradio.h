@@ -57,6 +57,13 @@ public:
         return answer.startsWith(QLatin1String("ok"));
     }
 
+    // Sends one command and returns its answer line ("ok status ...").
+    QString ask(const QString &line)
+    {
+        m_process.write(line.toUtf8() + '\n');
+        return readLine();
+    }
+
     // Ends the radio the hard way: its pseudo-terminal hangs up, as a pulled cable does.
     void kill()
     {

@@ -58,6 +58,13 @@ void TestDialog::readsThePortNumber_data()
     QTest::newRow("32768") << "32768" << overflow << 0;
     QTest::newRow("-32769") << "-32769" << overflow << 0;
     QTest::newRow("1e400") << "1e400" << overflow << 0;
+    QTest::newRow("1e-400 (too small: 0)") << "1e-400" << number << 0;
+    QTest::newRow("-1e-400 (too small: 0)") << "-1e-400" << number << 0;
+    // COMn is port n on every system, as the dialog's hint reads it.
+    QTest::newRow("COM3") << "COM3" << number << 3;
+    QTest::newRow("com12") << " com12 " << number << 12;
+    QTest::newRow("COM0") << "COM0" << number << 0;
+    QTest::newRow("COM70000") << "COM70000" << overflow << 0;
 }
 
 void TestDialog::readsThePortNumber()
@@ -79,8 +86,6 @@ void TestDialog::readsDeviceNames_data()
 
     QTest::newRow("/dev/ttyUSB0") << "/dev/ttyUSB0" << "/dev/ttyUSB0";
     QTest::newRow("pseudo-terminal") << " /dev/pts/5 " << "/dev/pts/5";
-    QTest::newRow("COM12") << "COM12" << "COM12";
-    QTest::newRow("com3") << "com3" << "com3";
     QTest::newRow("ttyUSB1") << "ttyUSB1" << "ttyUSB1";
 }
 

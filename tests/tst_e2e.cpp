@@ -15,7 +15,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdlib>
 #include <grp.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,6 +101,14 @@ private slots:
     void hangUpEndsCleanly();
     void missingDeviceIsNamed();
     void deviceWeMayNotOpenNamesTheFix();
+
+    void trueAgainSoonAfterAFault_data();
+    void trueAgainSoonAfterAFault();
+    void floodNeverEndsTheProgram_data();
+    void floodNeverEndsTheProgram();
+    void stalledWriteNamesItsCause();
+    void busyOrRefusedUnderAnotherLanguage_data();
+    void busyOrRefusedUnderAnotherLanguage();
 };
 
 void TestEndToEnd::lineSettingsAsThePortReportsThem()
@@ -267,16 +282,15 @@ void TestEndToEnd::partialAnswersAreNotAnswers()
     QCOMPARE(station.readout->text(), QStringLiteral("21.06000"));
     QCOMPARE(station.link->bytesWaiting(), 8);
 
-    // The next full answer completes them: the first eight bytes decoded are
-    // the waiting ones, which hold band, frequency and mode.
+    // They cannot be a whole answer: the next poll drops them once the line
+    // is quiet, asks, and decodes the whole answer; the answers stay in step.
     QVERIFY(sim.command(QStringLiteral("partial off")));
     station.form->tick();
     QCOMPARE(station.readout->text(), QStringLiteral("3.59000"));
     QCOMPARE(int(station.form->markerMemory().lastBandCode), 8);
-    // The answers stay out of step by half a record: nothing is validated, so
-    // the next tick decodes the zeros of a record's second half.
+    QVERIFY(sim.command(QStringLiteral("freq 7.03")));
     station.form->tick();
-    QCOMPARE(station.readout->text(), QStringLiteral("0.00000"));
+    QCOMPARE(station.readout->text(), QStringLiteral("7.03000"));
     QVERIFY(station.errors.isEmpty());
 }
 
@@ -380,6 +394,213 @@ void TestEndToEnd::deviceWeMayNotOpenNamesTheFix()
     QVERIFY2(text.contains(QStringLiteral("You may not open the serial port ") + sim.path()),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("dialout")), qPrintable(text));
+}
+
+void TestEndToEnd::trueAgainSoonAfterAFault_data()
+{
+    QTest::addColumn<QString>("fault");  // simulator command for the faulty tick
+    QTest::addColumn<QString>("undo");   // and the one that makes it answer normally again
+
+    QTest::newRow("partial 10") << "partial 10" << "partial off";
+    QTest::newRow("partial 15 (a byte lost)") << "partial 15" << "partial off";
+    QTest::newRow("extra 1") << "extra 1" << "extra 0";
+    QTest::newRow("extra 20") << "extra 20" << "extra 0";
+    QTest::newRow("burst 10") << "burst 10" << "burst 0";
+    QTest::newRow("burst 40") << "burst 40" << "burst 0";
+    QTest::newRow("late 60 (across the bound)") << "late 60" << "late 5";
+    QTest::newRow("late 150 (after the bound)") << "late 150" << "late 5";
+    QTest::newRow("raw 11 15 BE (a short answer)") << "raw 11 15 BE" << "burst 0";
+}
+
+void TestEndToEnd::trueAgainSoonAfterAFault()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, undo);
+    constexpr int kMostTicks = 3;
+
+    SimRadio sim({QStringLiteral("--freq"), QStringLiteral("21.2")});
+    REQUIRE_SIM(sim);
+    Station station(sim.path());
+    QVERIFY(station.started);
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("21.20000"));
+
+    QVERIFY(sim.command(fault));
+    station.form->tick();
+    // The radio answers normally again, on another band and mode.
+    QVERIFY(sim.command(undo));
+    QVERIFY(sim.command(QStringLiteral("freq 7.03")));
+    QVERIFY(sim.command(QStringLiteral("mode cw")));
+    int ticks = 0;
+    while (ticks < kMostTicks && station.readout->text() != QLatin1String("7.03000")) {
+        station.form->tick();
+        ++ticks;
+    }
+    QVERIFY2(station.readout->text() == QLatin1String("7.03000"),
+             qPrintable(QStringLiteral("after %1 ticks the readout shows %2")
+                            .arg(QString::number(ticks), station.readout->text())));
+    // And it stays true: readout, pointer on 40 m, the marker memory.
+    for (int i = 0; i < 3; ++i) {
+        station.form->tick();
+        QCOMPARE(station.readout->text(), QStringLiteral("7.03000"));
+        QCOMPARE(station.form->dial().element(u"Line12").x1, 360.0f + 20000.0f * 0.03f);
+        QCOMPARE(int(station.form->markerMemory().lastBandCode), 11);
+        QCOMPARE(station.form->markerMemory().lastMode, QStringLiteral("cw"));
+    }
+    QVERIFY(station.errors.isEmpty());
+}
+
+void TestEndToEnd::floodNeverEndsTheProgram_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("3 KB") << 3 * 1024;
+    QTest::newRow("64 KB") << 64 * 1024;
+    QTest::newRow("1 MB") << 1024 * 1024;
+}
+
+void TestEndToEnd::floodNeverEndsTheProgram()
+{
+    QFETCH(int, bytes);
+    constexpr int kMostTicks = 3;
+    constexpr int kTicksToDrain = 50;  // far more than any flood here takes
+
+    SimRadio sim({QStringLiteral("--freq"), QStringLiteral("14.07")});
+    REQUIRE_SIM(sim);
+    Station station(sim.path());
+    QVERIFY(station.started);
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("14.07000"));
+
+    // A backlog handed on at once, between two ticks; the radio moves meanwhile.
+    QVERIFY(sim.command(QStringLiteral("flood %1").arg(bytes)));
+    QVERIFY(sim.command(QStringLiteral("freq 18.1")));
+    static const QRegularExpression pending(QStringLiteral("tx_pending=(\\d+)"));
+    int ticks = 0;
+    for (; ticks < kTicksToDrain; ++ticks) {
+        const auto match = pending.match(sim.ask(QStringLiteral("status")));
+        QVERIFY(match.hasMatch());
+        if (match.captured(1).toInt() == 0)
+            break;
+        station.form->tick();
+        QVERIFY(station.link->bytesWaiting() <= SerialLink::kReceiveBufferSize);
+        QVERIFY2(station.errors.isEmpty(), qPrintable(station.errors.join(QLatin1Char('\n'))));
+    }
+    QVERIFY2(ticks < kTicksToDrain, "the flood never drained");
+
+    // The noise has stopped: true readings within three ticks, and the program goes on.
+    int after = 0;
+    while (after < kMostTicks && station.readout->text() != QLatin1String("18.10000")) {
+        station.form->tick();
+        ++after;
+    }
+    QCOMPARE(station.readout->text(), QStringLiteral("18.10000"));
+    station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("18.10000"));
+    QVERIFY(station.errors.isEmpty());
+    QVERIFY(station.link->isOpen());
+    QVERIFY(station.timer->isActive());
+}
+
+void TestEndToEnd::stalledWriteNamesItsCause()
+{
+    // A virtual port whose other end never reads: its output fills up and
+    // the request can no longer be sent.
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QCOMPARE(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    QtSerialLink link;
+    link.open(QString::fromLocal8Bit(name));
+    QString message;
+    try {
+        for (int i = 0; i < 1000; ++i)
+            link.write(QByteArray(64 * 1024, 'x'));
+    } catch (const SerialError &error) {
+        message = error.message();
+    }
+    close(master);
+    QVERIFY2(!message.isEmpty(), "the writes never stalled");
+    QVERIFY2(message.contains(QString::fromLocal8Bit(name)), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("not passing on what Tunemark writes")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("went away")), qPrintable(message));
+}
+
+void TestEndToEnd::busyOrRefusedUnderAnotherLanguage_data()
+{
+    QTest::addColumn<bool>("heldByAnother");  // another program holds the port
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("in use") << true << "is in use by another program";
+    QTest::newRow("not allowed") << false << "You may not open the serial port";
+}
+
+void TestEndToEnd::busyOrRefusedUnderAnotherLanguage()
+{
+    QFETCH(bool, heldByAnother);
+    QFETCH(QString, expected);
+
+    const passwd *nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody)
+        QSKIP("needs root and the user nobody");
+    // A German locale of our own, so that the system's reasons come in German.
+    QTemporaryDir locales;
+    QVERIFY(locales.isValid());
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                     QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+    QVERIFY(localedef.waitForFinished(60000));
+    QVERIFY2(localedef.exitCode() == 0, localedef.readAllStandardError().constData());
+
+    // The port: a virtual one that anybody may open, held by another program
+    // that asked for it alone (as a terminal program does, without Qt's lock
+    // file), or one that only its owner may open.
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QCOMPARE(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    QCOMPARE(chmod(name, heldByAnother ? 0666 : 0600), 0);
+    if (heldByAnother)
+        QCOMPARE(ioctl(slave, TIOCEXCL), 0);
+
+    int pipeFds[2];
+    QCOMPARE(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        QByteArray message = "opened";
+        setenv("LOCPATH", QFile::encodeName(locales.path()).constData(), 1);
+        if (!setlocale(LC_ALL, "de_DE.UTF-8")) {
+            message = "no German locale";
+        } else if (setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0
+                   && setuid(nobody->pw_uid) == 0) {
+            try {
+                QtSerialLink link;
+                link.open(QString::fromLocal8Bit(name));
+            } catch (const SerialError &error) {
+                message = error.message().toUtf8();
+            }
+        } else {
+            message = "could not become nobody";
+        }
+        const ssize_t written = write(pipeFds[1], message.constData(), size_t(message.size()));
+        _exit(written == message.size() ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    QByteArray message;
+    char buffer[1024];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(slave);
+    close(master);
+
+    const QString text = QString::fromUtf8(message);
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromLocal8Bit(name)), qPrintable(text));
 }
 
 QTEST_MAIN(TestEndToEnd)

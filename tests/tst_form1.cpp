@@ -5,6 +5,9 @@
 #include "fakelink.h"
 #include "form1.h"
 
+#include <QAccessible>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +72,9 @@ private slots:
     void portFailureInATickEndsCleanly();
     void portFailureBetweenTicksEndsCleanly();
 
+    void readoutShowsTheWholeReading_data();
+    void readoutShowsTheWholeReading();
+
     void lightsButtonSwitchesTheBacklight();
     void exitAndCloseBoxStopTheTimerFirst_data();
     void exitAndCloseBoxStopTheTimerFirst();
@@ -132,6 +138,11 @@ void TestForm1::startUpOpensThePortBeforeTheTimer_data()
     QTest::newRow("4x") << "4x" << "/dev/ttyS3";
     QTest::newRow("close box") << QString() << "/dev/ttyS0";
     QTest::newRow("/dev/ttyUSB0") << "/dev/ttyUSB0" << "/dev/ttyUSB0";
+#ifndef Q_OS_WIN
+    // What a Windows user types, and what the dialog's hint calls /dev/ttyS2.
+    QTest::newRow("COM3") << "COM3" << "/dev/ttyS2";
+    QTest::newRow("com1") << "com1" << "/dev/ttyS0";
+#endif
 }
 
 void TestForm1::startUpOpensThePortBeforeTheTimer()
@@ -160,6 +171,17 @@ void TestForm1::badPortEndsWithAMessage_data()
     QTest::newRow("empty") << "" << "No port was typed";
     QTest::newRow("a word") << "radio" << "\"radio\"";
     QTest::newRow("past 16 bits") << "70000" << "outside -32768 to 32767";
+    // Quoted as typed: a % in the entry is not a place for a further argument.
+    QTest::newRow("%2x") << "%2x" << "\"%2x\" does not name a serial port";
+    QTest::newRow("abc%3") << "abc%3" << "\"abc%3\" does not name a serial port";
+    QTest::newRow("%1%2%3 past 16 bits") << "99999%1%2%3" << "\"99999%1%2%3\" is not a port number";
+    QTest::newRow("1e-400 is port 0") << "1e-400" << "\"1e-400\" does not name a serial port: port numbers start at 1 (port 0";
+    QTest::newRow("COM0") << "COM0" << "\"COM0\" does not name a serial port";
+    // A long entry is cut short so that the advice still shows.
+    QTest::newRow("600 characters") << QString(600, QLatin1Char('x'))
+                                    << QString(39, QLatin1Char('x')) + QChar(0x2026) + QLatin1String("\" does not");
+    QTest::newRow("600 digits") << QString(600, QLatin1Char('9'))
+                                << QString(39, QLatin1Char('9')) + QChar(0x2026) + QLatin1String("\" is not a port number");
 }
 
 void TestForm1::badPortEndsWithAMessage()
@@ -169,7 +191,13 @@ void TestForm1::badPortEndsWithAMessage()
     auto s = startForm(typed, false);
     QVERIFY(!s->link->isOpen());
     QCOMPARE(s->errors.size(), 1);
-    QVERIFY2(s->errors.front().contains(mentions), qPrintable(s->errors.front()));
+    const QString &message = s->errors.front();
+    QVERIFY2(message.contains(mentions), qPrintable(message));
+    // The advice is always there, and the message stays short enough to show it.
+    QVERIFY2(message.contains(QStringLiteral("Start Tunemark again and type the number")),
+             qPrintable(message));
+    constexpr int kLongestMessage = 400;  // characters: a few lines of a message box
+    QVERIFY2(message.size() < kLongestMessage, qPrintable(message));
     QVERIFY(!s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
 }
 
@@ -191,13 +219,13 @@ void TestForm1::openErrorIsShown()
 void TestForm1::tickShowsTheFrequency()
 {
     auto s = startForm(QStringLiteral("1"));
-    s->link->buffer = record("1115BE6800");  // 14.25 MHz
+    s->link->arrivalAtQuery[1] = record("1115BE6800");  // 14.25 MHz, answering the request
     s->form->tick();
     QCOMPARE(s->link->written, QByteArray::fromHex("0000000210"));
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     QCOMPARE(readout->text(), QStringLiteral("14.25000"));
 
-    s->link->buffer = record("0B0AD5DA00");  // 7.10106 MHz
+    s->link->arrivalAtQuery[1] = record("0B0AD5DA00");  // 7.10106 MHz
     s->form->tick();
     QCOMPARE(readout->text(), QStringLiteral("7.10106"));
 }
@@ -207,10 +235,10 @@ void TestForm1::tickWithoutAnswerChangesNothing()
     auto s = startForm(QStringLiteral("1"));
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     readout->setText(QStringLiteral("typed"));
-    s->link->buffer = record("1115BE6800").left(15);
+    s->link->arrivalAtQuery[1] = record("1115BE6800").left(15);
     s->form->tick();
     QCOMPARE(readout->text(), QStringLiteral("typed"));
-    QCOMPARE(s->link->queries, kQueryBound + 1);
+    QCOMPARE(s->link->queriesSinceWrite, kQueryBound + 1);
     QVERIFY(s->errors.isEmpty());
 }
 
@@ -250,6 +278,87 @@ void TestForm1::portFailureBetweenTicksEndsCleanly()
     // A second report of the same failure is not shown twice.
     s->link->failNow(QStringLiteral("again"));
     QCOMPARE(s->errors.size(), 1);
+}
+
+void TestForm1::readoutShowsTheWholeReading_data()
+{
+    QTest::addColumn<qreal>("ratio");     // device pixel ratio of the screen
+    QTest::addColumn<quint32>("f");       // the reply's frequency field
+    QTest::addColumn<QString>("text");
+
+    struct Row { const char *name; quint32 f; const char *text; };
+    const Row rows[] = {
+        {"14.25", 0x15BE6800, "14.25000"},
+        {"7.10106", 0x0AD5DA00, "7.10106"},
+        {"18", 0x1B774000, "18.00000"},
+        {"0", 0, "0.00000"},
+        {"14.250005", 0x15BE6880, "14.250005"},
+        {"14.2500000390625", 0x15BE6801, "14.2500000390625"},
+        {"0.557775", 0x00D9E180, "0.557775"},
+        {"largest field", 0xFFFFFFFF, "167.772159960938"},
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const Row &row : rows)
+            QTest::addRow("%s, ratio %g", row.name, ratio) << ratio << row.f << QString::fromLatin1(row.text);
+    }
+}
+
+void TestForm1::readoutShowsTheWholeReading()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(quint32, f);
+    QFETCH(QString, text);
+
+    auto s = startForm(QStringLiteral("1"));
+    QByteArray answer(kReplyLength, '\0');
+    for (int i = 0; i < 4; ++i)
+        answer[1 + i] = char(f >> (24 - 8 * i));
+    s->link->arrivalAtQuery[1] = answer;
+    s->form->tick();
+    auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    // The text is the reading, whole: for selection, copying and screen readers.
+    QCOMPARE(readout->text(), text);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(readout);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Value), text);
+    QCOMPARE(readout->geometry(), QRect(304, 224, 113, 33));  // the box stays where it is
+
+    // On the screen: every dark pixel of the text lies inside the box's
+    // writing area with a white column on either side, so nothing is cut
+    // off at either end (a text scrolled to its end would run into the left edge).
+    QPixmap pixmap(readout->size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::white);
+    readout->render(&pixmap);
+    const QImage image = pixmap.toImage();
+    // Inside the frame, as the style lays the line edit out.
+    QStyleOptionFrame panel;
+    panel.initFrom(readout);
+    panel.lineWidth = readout->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, readout);
+    const QRect area = readout->style()->subElementRect(QStyle::SE_LineEditContents, &panel, readout);
+    int left = image.width();
+    int right = -1;
+    // The rows of the digits only, clear of the frame's rounded corners.
+    const int middle = int(area.center().y() * ratio);
+    const int halfBand = int(area.height() * ratio / 4);
+    for (int y = middle - halfBand; y <= middle + halfBand; ++y) {
+        for (int x = int(area.left() * ratio); x < int((area.right() + 1) * ratio); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY2(right >= 0, "no text in the readout");
+    const QString where = QStringLiteral("text from %1 to %2 device px, writing area %3 to %4")
+                              .arg(left).arg(right).arg(area.left() * ratio).arg((area.right() + 1) * ratio - 1);
+    // The line edit clips its text 2 px inside that area: ink must stop short of the clip.
+    constexpr int kClipMarginPx = 2;
+    QVERIFY2(left > int((area.left() + kClipMarginPx) * ratio), qPrintable(where));
+    QVERIFY2(right < int((area.right() + 1 - kClipMarginPx) * ratio) - 1, qPrintable(where));
+    // The normal five-decimal text keeps the full 18 pt.
+    if (text.size() <= 8)
+        QCOMPARE(readout->font().pixelSize(), 24);
 }
 
 void TestForm1::lightsButtonSwitchesTheBacklight()

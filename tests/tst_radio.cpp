@@ -3,8 +3,15 @@
 #include "radiostatus.h"
 #include "fakelink.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include <QtTest>
 
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -17,6 +24,129 @@ QByteArray record(const QByteArray &head, quint8 byte7 = 0x01)
 }
 
 const QByteArray k14_25 = record(QByteArray::fromHex("1115BE6800"), 0x01);
+
+using Clock = SerialLink::Clock;
+
+// A radio on a FakeLink at the real line rate: each request it receives is
+// answered after the request's own five bytes and the radio's delay, one byte
+// per byte time, with a record whose frequency counts the requests, so that
+// every answer can be told from every other. One answer (the faulty one) can
+// be cut, lengthened or delayed, and noise can be put on the line.
+class ScriptedRadio
+{
+public:
+    static constexpr auto kDelay = 5ms;
+
+    explicit ScriptedRadio(FakeLink &link) : m_link(link)
+    {
+        link.onWrite = [this](Clock::time_point at) { answer(at); };
+    }
+
+    static QByteArray recordFor(int request)
+    {
+        const quint32 f = quint32((14.0 + 0.001 * request) * 100000.0 * 256.0 + 0.5);
+        QByteArray bytes(kReplyLength, '\0');
+        bytes[0] = 17;
+        for (int i = 0; i < 4; ++i)
+            bytes[1 + i] = char(f >> (24 - 8 * i));
+        bytes[7] = 1;
+        return bytes;
+    }
+
+    int faultyRequest = -1;
+    int keep = kReplyLength;          // bytes of the faulty answer sent
+    int extra = 0;                    // bytes sent after it
+    std::chrono::microseconds late{}; // added to its delay
+    int requests = 0;
+    Clock::time_point faultEnds{};  // when the last byte of the fault is in
+
+    // Bytes nobody asked for, on the line at a time.
+    void noise(Clock::time_point at, int count)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += char(0xA5 ^ (i * 37));
+        put(at, bytes);
+        faultEnds = std::max(faultEnds, m_lineFree);
+    }
+
+private:
+    void answer(Clock::time_point at)
+    {
+        const int request = requests++;
+        QByteArray bytes = recordFor(request);
+        auto start = at + 5 * kByteTime + kDelay;
+        if (request == faultyRequest) {
+            bytes = bytes.left(keep) + QByteArray(extra, char(0xEE));
+            start += late;
+            put(start, bytes);
+            faultEnds = std::max(faultEnds, m_lineFree);
+            return;
+        }
+        put(start, bytes);
+    }
+
+    // Paced bytes, behind whatever the line is still busy with.
+    void put(Clock::time_point start, const QByteArray &bytes)
+    {
+        start = std::max(start, m_lineFree);
+        for (int i = 0; i < bytes.size(); ++i) {
+            const auto due = start + (i + 1) * kByteTime;
+            auto &arrivals = m_link.timedArrivals;
+            auto it = std::upper_bound(arrivals.begin(), arrivals.end(), due,
+                                       [](Clock::time_point t, const auto &a) { return t < a.first; });
+            arrivals.insert(it, {due, bytes.mid(i, 1)});
+            m_lineFree = due;
+        }
+    }
+
+    FakeLink &m_link;
+    Clock::time_point m_lineFree{};
+};
+
+// Ticks of 100 ms, one poll each, as the window runs them: a poll that runs
+// past the next tick delays it. Returns what each tick showed afterwards (the
+// frequency of the last answer decoded) and whether that tick wrote a request.
+struct Tick
+{
+    double shownMHz = 0;
+    int newestRequest = -1;  // the last request written by the end of the tick
+};
+
+std::vector<Tick> runTicks(FakeLink &link, ScriptedRadio &radio, int count,
+                           const std::function<void(int tick, Clock::time_point start)> &before = {})
+{
+    std::vector<Tick> ticks;
+    double shown = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto tickTime = Clock::time_point{} + i * 100ms;
+        link.clock = std::max(link.clock, tickTime);
+        if (before)
+            before(i, link.clock);
+        if (const auto status = pollStatus(link))
+            shown = status->frequencyMHz;
+        ticks.push_back({shown, radio.requests - 1});
+    }
+    return ticks;
+}
+
+// How many ticks after the faulty one the display needed to show the radio's
+// newest state again and keep showing it: the answer to the tick's own
+// request, or to the one before when the tick took a late answer.
+int ticksUntilTrue(const std::vector<Tick> &ticks, int faultTick)
+{
+    int lastWrong = faultTick - 1;
+    for (int i = faultTick; i < int(ticks.size()); ++i) {
+        bool isTrue = false;
+        for (int r : {ticks[size_t(i)].newestRequest, ticks[size_t(i)].newestRequest - 1}) {
+            const RadioStatus expected = decodeStatus(ScriptedRadio::recordFor(std::max(r, 0)));
+            isTrue = isTrue || ticks[size_t(i)].shownMHz == expected.frequencyMHz;
+        }
+        if (!isTrue)
+            lastWrong = i;
+    }
+    return lastWrong - faultTick + 1;
+}
 
 } // namespace
 
@@ -35,6 +165,12 @@ private slots:
     void lateAnswerIsTakenByTheNextPoll();
     void silentRadioSpansTheWholeBound();
     void sleepsThroughSlotsWithoutArrivals();
+
+    void dialIsTrueAgainSoonAfterAFault_data();
+    void dialIsTrueAgainSoonAfterAFault();
+    void answerSplitAtEveryOffsetAcrossTheBound_data();
+    void answerSplitAtEveryOffsetAcrossTheBound();
+    void floodIsDroppedWithoutHoldingMoreThanTheBuffer();
 };
 
 void TestRadio::decodesStatus_data()
@@ -118,13 +254,13 @@ void TestRadio::pollTakesTheAnswerAtItsQuery()
 
     QCOMPARE(outcome.status.has_value(), answered);
     if (answered) {
-        QCOMPARE(link.queries, arrivalQuery);
+        QCOMPARE(link.queriesSinceWrite, arrivalQuery);
         QCOMPARE(outcome.queries, arrivalQuery);
         QCOMPARE(outcome.status->frequencyMHz, 14.25);
         QVERIFY(link.buffer.isEmpty());
     } else {
         // Every slot of the bound was queried once, and nothing was taken.
-        QCOMPARE(link.queries, std::min(arrivalQuery, kQueryBound + 1));
+        QCOMPARE(link.queriesSinceWrite, std::min(arrivalQuery, kQueryBound + 1));
         QCOMPARE(link.takes, 0);
     }
 }
@@ -136,28 +272,32 @@ void TestRadio::lateAnswerIsTakenByTheNextPoll()
     link.arrivalAtQuery[kQueryBound] = k14_25;
     QVERIFY(!pollStatus(link).has_value());
     QCOMPARE(link.buffer, k14_25);
+    QVERIFY(link.answerOwed);
 
-    // ...and the next poll finds it at once, with the start of the next answer
-    // behind it, which goes with the array.
-    link.queries = 0;
-    link.arrivalAtQuery.clear();
-    const QByteArray next = record(QByteArray::fromHex("0B0AD5DA00"), 0x02);
-    link.buffer += next.left(5);
+    // ...and the next poll takes it once the line is quiet, without asking
+    // again: a second answer would only come in behind it.
     const PollOutcome outcome = pollStatusCounted(link);
     QVERIFY(outcome.status.has_value());
-    QCOMPARE(outcome.queries, 1);
     QCOMPARE(outcome.status->frequencyMHz, 14.25);
     QCOMPARE(outcome.status->modeClass, kModeNotCw);
+    QCOMPARE(link.writes, 1);
     QVERIFY(link.buffer.isEmpty());
+    QVERIFY(!link.answerOwed);
+
+    // The poll after that asks as usual.
+    link.arrivalAtQuery[1] = record(QByteArray::fromHex("0B0AD5DA00"), 0x02);
+    const PollOutcome third = pollStatusCounted(link);
+    QCOMPARE(link.writes, 2);
+    QVERIFY(third.status.has_value());
+    QCOMPARE(third.status->frequencyMHz, 7.10106);
 }
 
 void TestRadio::silentRadioSpansTheWholeBound()
 {
     FakeLink link;
-    link.buffer = k14_25.left(15);  // a partial answer is not an answer
-    const auto start = link.clock;
+    link.arrivalAtQuery[1] = k14_25.left(15);  // a partial answer is not an answer
     QVERIFY(!pollStatus(link).has_value());
-    QCOMPARE(link.clock - start, kQuerySlot * kQueryBound);
+    QCOMPARE(link.clock - SerialLink::Clock::time_point{}, kQuerySlot * kQueryBound);
     QCOMPARE(link.buffer.size(), 15);
 }
 
@@ -177,7 +317,118 @@ void TestRadio::sleepsThroughSlotsWithoutArrivals()
     const auto last = 5ms + (kReplyLength - 1) * 2292us;
     QCOMPARE(outcome.queries, int(last / kQuerySlot) + 1);
     // ...but the wait slept between arrivals instead of querying every slot.
-    QVERIFY2(link.queries <= kReplyLength + 1, qPrintable(QString::number(link.queries)));
+    QVERIFY2(link.queriesSinceWrite <= kReplyLength + 1,
+             qPrintable(QString::number(link.queriesSinceWrite)));
+}
+
+void TestRadio::dialIsTrueAgainSoonAfterAFault_data()
+{
+    QTest::addColumn<int>("keep");       // bytes of the faulty answer sent
+    QTest::addColumn<int>("extra");      // bytes after it
+    QTest::addColumn<int>("lateMs");     // added to its delay
+    QTest::addColumn<int>("noiseBytes"); // unasked bytes in the faulty tick
+    QTest::addColumn<int>("noiseAtMs");  // when, after the tick began
+
+    QTest::newRow("one byte lost (15 of 16)") << 15 << 0 << 0 << 0 << 0;
+    QTest::newRow("partial 10") << 10 << 0 << 0 << 0 << 0;
+    QTest::newRow("partial 1") << 1 << 0 << 0 << 0 << 0;
+    QTest::newRow("one extra byte") << 16 << 1 << 0 << 0 << 0;
+    QTest::newRow("extra 4") << 16 << 4 << 0 << 0 << 0;
+    QTest::newRow("extra 16") << 16 << 16 << 0 << 0 << 0;
+    QTest::newRow("extra 40") << 16 << 40 << 0 << 0 << 0;
+    QTest::newRow("10 of 16, then 20 stray") << 10 << 20 << 0 << 0 << 0;
+    QTest::newRow("late 60 ms (across the bound)") << 16 << 0 << 60 << 0 << 0;
+    QTest::newRow("late 150 ms (after the bound)") << 16 << 0 << 150 << 0 << 0;
+    QTest::newRow("late 400 ms") << 16 << 0 << 400 << 0 << 0;
+    QTest::newRow("burst 1 before the answer") << 16 << 0 << 0 << 1 << 2;
+    QTest::newRow("burst 10 inside the answer") << 16 << 0 << 0 << 10 << 25;
+    QTest::newRow("burst 10 after the answer") << 16 << 0 << 0 << 10 << 70;
+    QTest::newRow("burst 200") << 16 << 0 << 0 << 200 << 60;
+}
+
+void TestRadio::dialIsTrueAgainSoonAfterAFault()
+{
+    QFETCH(int, keep);
+    QFETCH(int, extra);
+    QFETCH(int, lateMs);
+    QFETCH(int, noiseBytes);
+    QFETCH(int, noiseAtMs);
+
+    constexpr int kFaultTick = 3;
+    constexpr int kMostTicks = 3;
+    FakeLink link;
+    ScriptedRadio radio(link);
+    radio.faultyRequest = kFaultTick;
+    radio.keep = keep;
+    radio.extra = extra;
+    radio.late = std::chrono::milliseconds(lateMs);
+    const auto ticks = runTicks(link, radio, 16, [&](int tick, Clock::time_point start) {
+        if (tick == kFaultTick && noiseBytes > 0)
+            radio.noise(start + std::chrono::milliseconds(noiseAtMs), noiseBytes);
+    });
+    for (int i = 0; i < kFaultTick; ++i)
+        QCOMPARE(ticks[size_t(i)].shownMHz, decodeStatus(ScriptedRadio::recordFor(i)).frequencyMHz);
+    // Counted from the tick in which the fault is over: the radio's answer
+    // is in however late, or the noise has passed.
+    const int faultOver = std::max<int>(kFaultTick, int((radio.faultEnds - Clock::time_point{}) / 100ms));
+    const int needed = ticksUntilTrue(ticks, faultOver);
+    QVERIFY2(needed <= kMostTicks, qPrintable(QStringLiteral("true again only after %1 ticks").arg(needed)));
+    // And it stays in step: the last ticks show the answers to their own requests.
+    QCOMPARE(ticks.back().shownMHz,
+             decodeStatus(ScriptedRadio::recordFor(ticks.back().newestRequest)).frequencyMHz);
+    QVERIFY(link.buffer.size() <= SerialLink::kReceiveBufferSize);
+}
+
+void TestRadio::answerSplitAtEveryOffsetAcrossTheBound_data()
+{
+    QTest::addColumn<int>("before");  // bytes of the answer in before query 20,000
+    for (int before = 0; before <= kReplyLength; ++before)
+        QTest::addRow("%d before the bound", before) << before;
+}
+
+void TestRadio::answerSplitAtEveryOffsetAcrossTheBound()
+{
+    QFETCH(int, before);
+    FakeLink link;
+    ScriptedRadio radio(link);
+    // The first answer is late by just so much that its first `before` bytes
+    // are in before the bound ends and the rest after.
+    radio.faultyRequest = 0;
+    const auto bound = kQuerySlot * kQueryBound;
+    const auto onTime = 5 * kByteTime + ScriptedRadio::kDelay;
+    radio.late = std::chrono::duration_cast<std::chrono::microseconds>(
+        bound - onTime - before * kByteTime - kQuerySlot / 2);
+
+    QVERIFY(!pollStatus(link).has_value());
+    QCOMPARE(link.buffer.size() + link.outside.size(), qsizetype(before));
+    // The next tick still decodes that answer, whole; the one after is in step.
+    link.clock = std::max(link.clock, Clock::time_point{} + 100ms);
+    const auto second = pollStatus(link);
+    QVERIFY(second.has_value());
+    QCOMPARE(second->frequencyMHz, decodeStatus(ScriptedRadio::recordFor(0)).frequencyMHz);
+    for (int tick = 2; tick < 5; ++tick) {
+        link.clock = std::max(link.clock, Clock::time_point{} + tick * 100ms);
+        const auto status = pollStatus(link);
+        QVERIFY(status.has_value());
+        QCOMPARE(status->frequencyMHz,
+                 decodeStatus(ScriptedRadio::recordFor(radio.requests - 1)).frequencyMHz);
+    }
+}
+
+void TestRadio::floodIsDroppedWithoutHoldingMoreThanTheBuffer()
+{
+    FakeLink link;
+    ScriptedRadio radio(link);
+    // A megabyte arrives at once between two ticks, as a USB adapter hands on a backlog.
+    const auto ticks = runTicks(link, radio, 8, [&](int tick, Clock::time_point start) {
+        if (tick == 2)
+            link.timedArrivals.emplace_front(start, QByteArray(1 << 20, char(0x5A)));
+        QVERIFY(link.buffer.size() <= SerialLink::kReceiveBufferSize);
+    });
+    QVERIFY(link.dropped >= (1 << 20));
+    // Dropped in a few strokes, not a buffer at a time.
+    QVERIFY2(link.discards <= 4, qPrintable(QString::number(link.discards)));
+    QVERIFY(ticksUntilTrue(ticks, 2) <= 1);
 }
 
 QTEST_GUILESS_MAIN(TestRadio)
