@@ -182,7 +182,12 @@ void statusReadAtLineRate()
     link.open(sim.path());
     std::vector<double> reads;
     constexpr int kRounds = 30;
+    // One poll a tick, as the program polls: a poll right behind the last
+    // answer would first give any bytes that trail it time to show.
+    auto nextTick = Clock::now();
     for (int i = 0; i < kRounds; ++i) {
+        std::this_thread::sleep_until(nextTick);
+        nextTick += Form1::kTickInterval;
         const auto start = Clock::now();
         const PollOutcome outcome = pollStatusCounted(link);
         reads.push_back(Ms(Clock::now() - start).count());
