@@ -6,6 +6,7 @@
 #include "pointer.h"
 #include "statusrecord.h"
 #include "radiostatus.h"
+#include "allmarkers.h"
 
 #include <QTest>
 
@@ -18,14 +19,6 @@ constexpr int kNoRow = -1;
 RadioStatus status(int bandCode, double frequencyMHz, const QString &modeClass = kModeNotCw)
 {
     return RadioStatus{std::uint8_t(bandCode), frequencyMHz, modeClass};
-}
-
-QStringList allMarkers()
-{
-    QStringList names;
-    for (const BandRow &row : kBandRows)
-        names << QString::fromLatin1(row.cwMarker) << QString::fromLatin1(row.otherMarker);
-    return names;
 }
 
 } // namespace
@@ -48,7 +41,7 @@ private slots:
 
 void TestPointer::standsOn30mBeforeTheFirstAnswer()
 {
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     const DialElement &line = dial.element(kPointerName);
     QCOMPARE(line.kind, DialElement::Kind::Line);
     QCOMPARE(line.x1, 1200.0f);
@@ -108,8 +101,9 @@ void TestPointer::placement()
     // these lands on its whole twip.
     QVERIFY2(place.x == x, qPrintable(QString::number(place.x, 'g', 12)));
 
-    DialFace dial = makeDial();
-    placePointer(dial, status(bandCode, frequency));
+    Dial program = makeDial();
+    DialFace &dial = program.face;
+    placePointer(program, status(bandCode, frequency));
     const DialElement &line = dial.element(kPointerName);
     QVERIFY(line.x1 == x);
     QVERIFY(line.x2 == x);
@@ -139,10 +133,11 @@ void TestPointer::keepsItsRowWhenNoRowMatches()
     QFETCH(float, y1);
     QFETCH(float, y2);
 
-    DialFace dial = makeDial();
-    placePointer(dial, status(bandCode, before));
+    Dial program = makeDial();
+    DialFace &dial = program.face;
+    placePointer(program, status(bandCode, before));
     dial.takeDirty();
-    placePointer(dial, status(bandCode, after));
+    placePointer(program, status(bandCode, after));
 
     const DialElement &line = dial.element(kPointerName);
     QCOMPARE(line.y1, y1);
@@ -171,8 +166,9 @@ void TestPointer::xIsRoundedOnceToSinglePrecision()
     QFETCH(quint32, f);
     QFETCH(double, x);
 
-    DialFace dial = makeDial();
-    placePointer(dial, decodeStatus(statusRecord(std::uint8_t(bandCode), f)));
+    Dial program = makeDial();
+    DialFace &dial = program.face;
+    placePointer(program, decodeStatus(statusRecord(std::uint8_t(bandCode), f)));
 
     const float stored = dial.element(kPointerName).x1;
     QVERIFY2(stored == float(x), qPrintable(QString::number(stored, 'g', 12)));
@@ -202,11 +198,12 @@ void TestPointer::hidesTheMarkerOfItsRowAndMode()
     QFETCH(QString, mode);
     QFETCH(QString, hidden);
 
-    DialFace dial = makeDial();
+    Dial program = makeDial();
+    DialFace &dial = program.face;
     for (const QString &name : allMarkers())
         dial.setVisible(name, true);
 
-    placePointer(dial, status(bandCode, frequency, mode));
+    placePointer(program, status(bandCode, frequency, mode));
 
     for (const QString &name : allMarkers())
         QVERIFY2(dial.element(name).visible == (name != hidden), qPrintable(name));
