@@ -41,8 +41,8 @@ private slots:
 
 void TestPointer::standsOn30mBeforeTheFirstAnswer()
 {
-    const DialFace dial = makeDial().face;
-    const DialElement &line = dial.element(kPointerName);
+    const Dial dial = makeDial();
+    const DialElement &line = dial.face.element(kPointerName);
     QCOMPARE(line.kind, DialElement::Kind::Line);
     QCOMPARE(line.x1, 1200.0f);
     QCOMPARE(line.x2, 1200.0f);
@@ -101,10 +101,9 @@ void TestPointer::placement()
     // these lands on its whole twip.
     QVERIFY2(place.x == x, qPrintable(QString::number(place.x, 'g', 12)));
 
-    Dial program = makeDial();
-    DialFace &dial = program.face;
-    placePointer(program, status(bandCode, frequency));
-    const DialElement &line = dial.element(kPointerName);
+    Dial dial = makeDial();
+    placePointer(dial, status(bandCode, frequency));
+    const DialElement &line = dial.face.element(kPointerName);
     QVERIFY(line.x1 == x);
     QVERIFY(line.x2 == x);
     if (row != kNoRow) {
@@ -133,18 +132,17 @@ void TestPointer::keepsItsRowWhenNoRowMatches()
     QFETCH(float, y1);
     QFETCH(float, y2);
 
-    Dial program = makeDial();
-    DialFace &dial = program.face;
-    placePointer(program, status(bandCode, before));
-    dial.takeDirty();
-    placePointer(program, status(bandCode, after));
+    Dial dial = makeDial();
+    placePointer(dial, status(bandCode, before));
+    dial.face.takeDirty();
+    placePointer(dial, status(bandCode, after));
 
-    const DialElement &line = dial.element(kPointerName);
+    const DialElement &line = dial.face.element(kPointerName);
     QCOMPARE(line.y1, y1);
     QCOMPARE(line.y2, y2);
     QCOMPARE(line.x1, 360.0f);
     QCOMPARE(line.x2, 360.0f);
-    QVERIFY(!dial.takeDirty().empty());
+    QVERIFY(!dial.face.takeDirty().empty());
 }
 
 void TestPointer::xIsRoundedOnceToSinglePrecision_data()
@@ -166,11 +164,10 @@ void TestPointer::xIsRoundedOnceToSinglePrecision()
     QFETCH(quint32, f);
     QFETCH(double, x);
 
-    Dial program = makeDial();
-    DialFace &dial = program.face;
-    placePointer(program, decodeStatus(statusRecord(std::uint8_t(bandCode), f)));
+    Dial dial = makeDial();
+    placePointer(dial, decodeStatus(statusRecord(std::uint8_t(bandCode), f)));
 
-    const float stored = dial.element(kPointerName).x1;
+    const float stored = dial.face.element(kPointerName).x1;
     QVERIFY2(stored == float(x), qPrintable(QString::number(stored, 'g', 12)));
     QVERIFY(double(stored) != x);  // the value kept really is the rounded one
 }
@@ -198,15 +195,14 @@ void TestPointer::hidesTheMarkerOfItsRowAndMode()
     QFETCH(QString, mode);
     QFETCH(QString, hidden);
 
-    Dial program = makeDial();
-    DialFace &dial = program.face;
+    Dial dial = makeDial();
     for (const QString &name : allMarkers())
-        dial.setVisible(name, true);
+        dial.face.setVisible(name, true);
 
-    placePointer(program, status(bandCode, frequency, mode));
+    placePointer(dial, status(bandCode, frequency, mode));
 
     for (const QString &name : allMarkers())
-        QVERIFY2(dial.element(name).visible == (name != hidden), qPrintable(name));
+        QVERIFY2(dial.face.element(name).visible == (name != hidden), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestPointer)
