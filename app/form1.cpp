@@ -5,8 +5,6 @@
 #include "dialwidget.h"
 #include "face.h"
 #include "fonts.h"
-#include "notes.h"
-#include "pointer.h"
 #include "qtseriallink.h"
 #include "readout.h"
 #include "rigctldsource.h"
@@ -34,8 +32,6 @@ Q_LOGGING_CATEGORY(lcTick, "tunemark.tick", QtWarningMsg)
 namespace {
 constexpr int kClientWidthTwips = 11040;
 constexpr int kClientHeightTwips = 6855;
-constexpr int kFrameWidthTwips = 10815;
-constexpr int kFrameHeightTwips = 6615;
 constexpr int kFrameMarginTwips = 100;
 // The readout shrinks no further than this to fit a long text.
 constexpr int kSmallestReadoutPx = 8;
@@ -56,7 +52,7 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      m_link(std::move(link)), m_dialData(std::make_shared<DialFace>(makeDial())),
+      m_link(std::move(link)), m_dialData(std::make_shared<Dial>(makeDial())),
       m_dial(*m_dialData)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -68,8 +64,8 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    Frame1 = new DialWidget(m_dialData, this);
-    Frame1->resize(twipsToWholePixels(kFrameWidthTwips), twipsToWholePixels(kFrameHeightTwips));
+    // The frame shares the face alone, kept alive by the whole dial.
+    Frame1 = new DialWidget(std::shared_ptr<const DialFace>(m_dialData, &m_dialData->face), this);
 
     Text1 = new QLineEdit(kInitialReadout, Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -101,8 +97,8 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     Command2->setGeometry(twipsToWidgetRect(7920, 5880, 1215, 375));
     Command2->setFont(dialFont(DialFont::Default));
     connect(Command2, &QPushButton::clicked, this, [this] {
-        toggleBacklight(m_dial);
-        Frame1->repaintAreas(m_dial.takeDirty());
+        toggleBacklight(m_dial.face);
+        Frame1->repaintAreas(m_dial.face.takeDirty());
     });
 
     // The readout holds the focus when the window opens.
@@ -202,11 +198,11 @@ bool Form1::start(const std::optional<QString> &port)
     }
 
     Timer1->start();
-    m_dial.setVisible(u"Image1", true);
+    m_dial.face.setVisible(u"Image1", true);
     Frame1->move(twipsToWholePixels(kFrameMarginTwips), twipsToWholePixels(kFrameMarginTwips));
     resetMarkers(m_dial, m_markers);
-    layoutDial(m_dial);
-    m_dial.takeDirty();  // the first paint draws everything anyway
+    layoutDial(m_dial.face);
+    m_dial.face.takeDirty();  // the first paint draws everything anyway
     return true;
 }
 
@@ -219,10 +215,8 @@ void Form1::tick()
         const std::optional<RadioStatus> status = m_source->poll();
         if (status) {
             showFrequency(status->frequencyMHz);
-            placePointer(m_dial, *status);
-            updateNotes(m_dial, *status);
-            updateMarkers(m_dial, m_markers, *status);
-            Frame1->repaintAreas(m_dial.takeDirty());
+            applyStatus(m_dial, m_markers, *status);
+            Frame1->repaintAreas(m_dial.face.takeDirty());
             qCDebug(lcTick, "answer, readout %s", qPrintable(Text1->text()));
         } else {
             qCDebug(lcTick, "no answer");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dial.h"
 #include "dialface.h"
 #include "markers.h"
 #include "portentry.h"
@@ -52,7 +53,7 @@ public:
 
     void showFrequency(double frequencyMHz);
 
-    const DialFace &dial() const { return m_dial; }
+    const DialFace &dial() const { return m_dial.face; }
     const MarkerMemory &markerMemory() const { return m_markers; }
 
 signals:
@@ -74,8 +75,8 @@ private:
     std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port
     // Shared with Frame1, a child widget that Qt deletes only after these
     // members are gone: the dial must not go before the frame that paints it.
-    std::shared_ptr<DialFace> m_dialData;
-    DialFace &m_dial;
+    std::shared_ptr<Dial> m_dialData;
+    Dial &m_dial;
     MarkerMemory m_markers;
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;

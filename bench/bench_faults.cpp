@@ -6,10 +6,9 @@
 // while a megabyte floods the port beside that of normal ticks.
 #include "pollstatus.h"
 #include "qtseriallink.h"
+#include "simradio.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -47,43 +46,20 @@ double cpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-class Sim
+// Whether everything the radio queued (noise, a late answer) has gone out.
+bool lineIdle(SimRadio &sim)
 {
-public:
-    Sim()
-    {
-        const QString dir = QCoreApplication::applicationDirPath();
-        m_process.start(QDir(dir).filePath(QStringLiteral("../sim/ft1000d-sim")), {});
-        m_process.waitForStarted();
-        m_process.waitForReadyRead(5000);
-        m_path = QRegularExpression(QStringLiteral("listening on (\\S+)"))
-                     .match(QString::fromUtf8(m_process.readLine()))
-                     .captured(1);
-    }
-    ~Sim()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    QString ask(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        while (!m_process.canReadLine())
-            m_process.waitForReadyRead(5000);
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    // Whether everything the radio queued (noise, a late answer) has gone out.
-    bool lineIdle()
-    {
-        static const QRegularExpression pending(QStringLiteral("tx_pending=(\\d+)"));
-        return pending.match(ask(QStringLiteral("status"))).captured(1).toInt() == 0;
-    }
-    QString path() const { return m_path; }
+    static const QRegularExpression pending(QStringLiteral("tx_pending=(\\d+)"));
+    return pending.match(sim.ask(QStringLiteral("status"))).captured(1).toInt() == 0;
+}
 
-private:
-    QProcess m_process;
-    QString m_path;
-};
+// Whether the simulated radio runs; says why not when it does not.
+bool ready(const SimRadio &sim)
+{
+    if (!sim.ok())
+        std::fprintf(stderr, "bench_faults: %s\n", qPrintable(sim.problem()));
+    return sim.ok();
+}
 
 struct Fault
 {
@@ -128,7 +104,7 @@ struct Run
     double wallMs = 0;
 };
 
-Run runOnce(Sim &sim, QtSerialLink &link, const Fault &fault, QRandomGenerator &random, int run)
+Run runOnce(SimRadio &sim, QtSerialLink &link, const Fault &fault, QRandomGenerator &random, int run)
 {
     const double before = 7.0 + 0.01 * run;
     const double after = 14.0 + 0.01 * run;
@@ -148,7 +124,7 @@ Run runOnce(Sim &sim, QtSerialLink &link, const Fault &fault, QRandomGenerator &
     sim.ask(QStringLiteral("freq %1").arg(after, 0, 'f', 5));
     // Counted from the first tick that begins once the fault is over.
     int ticks = 0;
-    while (!sim.lineIdle() && ticks < kGiveUpTicks) {
+    while (!lineIdle(sim) && ticks < kGiveUpTicks) {
         ticker.tick();
         ++ticks;
     }
@@ -196,7 +172,9 @@ int main(int argc, char **argv)
     for (const Fault &fault : faults) {
         if (!QString::fromLatin1(fault.name).contains(only))
             continue;
-        Sim sim;
+        SimRadio sim;
+        if (!ready(sim))
+            return 1;
         QtSerialLink link;
         link.open(sim.path());
         std::vector<int> ticks;
@@ -222,7 +200,9 @@ int main(int argc, char **argv)
     }
 
     // CPU of normal ticks, for comparison.
-    Sim sim;
+    SimRadio sim;
+    if (!ready(sim))
+        return 1;
     QtSerialLink link;
     link.open(sim.path());
     Ticker ticker(link);

@@ -1,18 +1,15 @@
 // The radio link's figures: the span and CPU cost of the wait for a silent
 // radio, the time from the answer's last byte to the readout, and one status
 // read against the simulated radio at the real line rate. Prints figures only.
-#include "dialog.h"
+#include "answerdialog.h"
 #include "form1.h"
 #include "pollstatus.h"
 #include "qtseriallink.h"
+#include "simradio.h"
+#include "statusrecord.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
 #include <QLineEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,42 +51,23 @@ double cpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// ft1000d-sim, started beside this benchmark.
-class Sim
+// Says why the simulated radio cannot be used, when it cannot.
+bool simReady(const SimRadio &sim)
 {
-public:
-    explicit Sim(const QStringList &arguments)
-    {
-        const QString dir = QCoreApplication::applicationDirPath();
-        m_process.start(QDir(dir).filePath(QStringLiteral("../sim/ft1000d-sim")), arguments);
-        m_process.waitForStarted();
-        m_process.waitForReadyRead(5000);
-        const auto match = QRegularExpression(QStringLiteral("listening on (\\S+)"))
-                               .match(QString::fromUtf8(m_process.readLine()));
-        m_path = match.captured(1);
-    }
-    ~Sim()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    void command(const char *line)
-    {
-        m_process.write(QByteArray(line) + '\n');
-        m_process.waitForReadyRead(5000);
-        m_process.readLine();
-    }
-    QString path() const { return m_path; }
-
-private:
-    QProcess m_process;
-    QString m_path;
-};
+    if (!sim.ok())
+        std::fprintf(stderr, "bench_poll: %s\n", qPrintable(sim.problem()));
+    return sim.ok();
+}
 
 void silentBound()
 {
-    Sim sim({QStringLiteral("--freq"), QStringLiteral("14.25")});
-    sim.command("silent");
+    SimRadio sim({QStringLiteral("--freq"), QStringLiteral("14.25")});
+    if (!simReady(sim))
+        return;
+    if (!sim.command(QStringLiteral("silent"))) {
+        std::fprintf(stderr, "bench_poll: ft1000d-sim did not take \"silent\"\n");
+        return;
+    }
     QtSerialLink link;
     link.open(sim.path());
 
@@ -125,11 +103,7 @@ void lastByteToReadout(QApplication &app)
 
     auto owned = std::make_unique<QtSerialLink>();
     Form1 form(std::move(owned));
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(slave);
-        dialog->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
-    });
+    answerDialog(slave);
     if (!form.start())
         return;
     form.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
@@ -156,13 +130,11 @@ void lastByteToReadout(QApplication &app)
                 got += size_t(n);
             }
             // 14.00000 + i x 10 kHz, so every answer changes the readout.
-            const quint32 f = quint32((1400000 + i * 1000) * 256u);
-            unsigned char record[16] = {17, quint8(f >> 24), quint8(f >> 16), quint8(f >> 8),
-                                        quint8(f), 0, 0, 1};
-            write(master, record, 15);
+            const QByteArray record = statusRecord(17, frequencyField(14.0 + 0.01 * i), 1);
+            write(master, record.constData(), kReplyLength - 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             lastByteIn = Clock::now();
-            write(master, record + 15, 1);
+            write(master, record.constData() + kReplyLength - 1, 1);
         });
         form.tick();
         radio.join();
@@ -177,7 +149,9 @@ void lastByteToReadout(QApplication &app)
 void statusReadAtLineRate()
 {
     constexpr int kDelayMs = 5;
-    Sim sim({QStringLiteral("--delay"), QString::number(kDelayMs)});
+    SimRadio sim({QStringLiteral("--delay"), QString::number(kDelayMs)});
+    if (!simReady(sim))
+        return;
     QtSerialLink link;
     link.open(sim.path());
     std::vector<double> reads;

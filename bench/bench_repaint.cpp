@@ -11,7 +11,6 @@
 #include "dialwidget.h"
 #include "face.h"
 #include "pointer.h"
-#include "twips.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,7 +27,6 @@ namespace {
 constexpr int kDefaultIterations = 1000;
 constexpr int kWarmUpIterations = 20;
 constexpr int kLightsIterations = 100;  // each rebuilds the whole cache
-constexpr QSize kFramePixels{10815 / kTwipsPerPixel, 6615 / kTwipsPerPixel};
 constexpr auto kChildFlag = "--child";
 
 struct Figures
@@ -57,10 +55,8 @@ Figures time(int iterations, const std::function<void()> &step)
 void print(QTextStream &out, const char *what, qreal ratio, const Figures &f)
 {
     out << QStringLiteral("%1 at ratio %2: median %3 ms, p95 %4 ms\n")
-               .arg(QLatin1String(what))
-               .arg(ratio)
-               .arg(f.medianMs, 0, 'f', 3)
-               .arg(f.p95Ms, 0, 'f', 3);
+               .arg(QLatin1String(what), QString::number(ratio), QString::number(f.medianMs, 'f', 3),
+                    QString::number(f.p95Ms, 'f', 3));
     out.flush();
 }
 
@@ -75,10 +71,9 @@ RadioStatus status(double frequencyMHz)
 
 void run(int iterations)
 {
-    DialFace dial = makeDial();
-    layoutDial(dial);
-    DialWidget widget(dial);
-    widget.resize(kFramePixels);
+    Dial dial = makeDial();
+    layoutDial(dial.face);
+    DialWidget widget(dial.face);
     widget.show();
     QCoreApplication::processEvents();
     const qreal ratio = widget.devicePixelRatioF();
@@ -92,13 +87,13 @@ void run(int iterations)
     print(out, "tick, pointer moves", ratio, time(iterations, [&] {
               up = !up;
               placePointer(dial, status(up ? 14.2 : 14.1));
-              widget.repaintAreas(dial.takeDirty());
+              widget.repaintAreas(dial.face.takeDirty());
               QCoreApplication::processEvents();
           }));
 
     print(out, "Lights on/off, face redrawn", ratio, time(kLightsIterations, [&] {
-              toggleBacklight(dial);
-              dial.takeDirty();
+              toggleBacklight(dial.face);
+              dial.face.takeDirty();
               widget.repaint();
           }));
 }

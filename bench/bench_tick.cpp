@@ -8,12 +8,9 @@
 #include "dialwidget.h"
 #include "face.h"
 #include "markers.h"
-#include "notes.h"
-#include "pointer.h"
-#include "statusrecord.h"
 #include "radiostatus.h"
 #include "readout.h"
-#include "twips.h"
+#include "statusrecord.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -31,8 +28,6 @@ constexpr int kRounds = 5;              // tours of all ten rows
 constexpr int kTicksPerRow = 400;       // 40 s on each row
 constexpr int kTicksPerRetune = 4;      // the operator tunes, then listens a while
 constexpr int kModeSwitchTick = 250;    // from CW at the bottom of a band to phone above
-constexpr int kFrameWidthTwips = 10815;
-constexpr int kFrameHeightTwips = 6615;
 constexpr std::uint8_t kModeCwByte = 2;
 constexpr std::uint8_t kModeUsbByte = 1;
 const QChar kDecimalPoint = QLatin1Char('.');
@@ -98,13 +93,11 @@ double msSince(Clock::time_point start)
 
 // What the main window's tick does once the answer is in, up to the repaint;
 // returns the readout's length so that none of it can be optimised away.
-qsizetype tickAfterTheAnswer(DialFace &dial, MarkerMemory &memory, const QByteArray &bytes)
+qsizetype tickAfterTheAnswer(Dial &dial, MarkerMemory &memory, const QByteArray &bytes)
 {
     const RadioStatus status = decodeStatus(bytes);
     const qsizetype readout = readoutText(status.frequencyMHz, kDecimalPoint).size();
-    placePointer(dial, status);
-    updateNotes(dial, status);
-    updateMarkers(dial, memory, status);
+    applyStatus(dial, memory, status);
     return readout;
 }
 
@@ -120,11 +113,11 @@ int main(int argc, char **argv)
 
     // The tick's own work, with no widget.
     {
-        DialFace dial = makeDial();
-        layoutDial(dial);
+        Dial dial = makeDial();
+        layoutDial(dial.face);
         MarkerMemory memory;
         resetMarkers(dial, memory);
-        dial.takeDirty();
+        dial.face.takeDirty();
 
         std::vector<double> ms;
         ms.reserve(replies.size());
@@ -132,7 +125,7 @@ int main(int argc, char **argv)
         for (const QByteArray &bytes : replies) {
             const Clock::time_point start = Clock::now();
             sink += tickAfterTheAnswer(dial, memory, bytes);
-            sink += qsizetype(dial.takeDirty().size());
+            sink += qsizetype(dial.face.takeDirty().size());
             ms.push_back(msSince(start));
         }
         print("tick, no repaint", figures(ms), ms.size());
@@ -142,15 +135,14 @@ int main(int argc, char **argv)
 
     // The same with the repaint of what changed, as the main window does it.
     {
-        DialFace dial = makeDial();
-        layoutDial(dial);
+        Dial dial = makeDial();
+        layoutDial(dial.face);
         MarkerMemory memory;
         resetMarkers(dial, memory);
-        DialWidget frame(dial);
-        frame.resize(twipsToWholePixels(kFrameWidthTwips), twipsToWholePixels(kFrameHeightTwips));
+        DialWidget frame(dial.face);
         frame.show();
         QApplication::processEvents();  // the first paint builds the cached face
-        dial.takeDirty();
+        dial.face.takeDirty();
         PaintCounter counter;
         frame.installEventFilter(&counter);
 
@@ -161,7 +153,7 @@ int main(int argc, char **argv)
         for (const QByteArray &bytes : replies) {
             const Clock::time_point start = Clock::now();
             sink += tickAfterTheAnswer(dial, memory, bytes);
-            const std::vector<QRectF> dirty = dial.takeDirty();
+            const std::vector<QRectF> dirty = dial.face.takeDirty();
             frame.repaintAreas(dirty);
             QApplication::processEvents();
             const double ms = msSince(start);

@@ -1,18 +1,28 @@
 #include "dial.h"
 
 #include "face.h"
+#include "markers.h"
 #include "notes.h"
 #include "pointer.h"
 
-DialFace makeDial()
+Dial makeDial()
 {
-    DialFace dial;
-    addBacklight(dial);
-    addNotesUnderLines(dial);
-    addFaceLines(dial);
-    addMarkers(dial);
-    addNotesOverLines(dial);
-    addPointer(dial);
-    addRowCaptionsAndTitle(dial);
+    Dial dial;
+    DialFace &face = dial.face;
+    DialHandles &handles = dial.handles;
+    addBacklight(face);
+    addNotesUnderLines(face, handles);
+    addFaceLines(face);
+    addMarkers(face, handles);
+    addNotesOverLines(face, handles);
+    addPointer(face, handles);
+    addRowCaptionsAndTitle(face);
     return dial;
+}
+
+void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status)
+{
+    placePointer(dial, status);
+    updateNotes(dial, status);
+    updateMarkers(dial, memory, status);
 }

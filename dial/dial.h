@@ -1,6 +1,37 @@
 #pragma once
 
+#include "bandrows.h"
 #include "dialface.h"
+#include "radiostatus.h"
+
+#include <array>
+
+struct MarkerMemory;
+
+inline constexpr int kNoteCount = 49;
+
+// One row's two memory markers, as indices into the face.
+struct RowMarkers
+{
+    int cw = -1;     // shown for "cw"
+    int other = -1;  // shown for every other mode
+};
+
+// The elements a tick moves or switches, as indices into the face. They are
+// found as the dial is made, so that a tick, ten a second, looks nothing up
+// by name; names are for people and tests.
+struct DialHandles
+{
+    int pointer = -1;
+    std::array<int, kNoteCount> notes{};                 // in the band plan's order
+    std::array<RowMarkers, kBandRows.size()> markers{};  // by row, 0 at the top
+};
+
+struct Dial
+{
+    DialFace face;
+    DialHandles handles;
+};
 
 // The whole dial in its drawing order, back to front:
 //   the backlight Image1;
@@ -12,4 +43,10 @@
 //   the row captions and the title.
 // The grey of Frame1 lies behind it all, and the readout and the buttons, real
 // widgets, in front. Segment and tick lines get their places from layoutDial.
-DialFace makeDial();
+Dial makeDial();
+
+// What one answer from the radio does to the dial, in the one order that
+// works: the pointer moves first, then the notes follow the frequency, then
+// the markers, which read the pointer's new x. The main window's tick, the
+// tests and the benchmarks all come through here.
+void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status);

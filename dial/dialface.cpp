@@ -7,14 +7,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-DialElement &DialFace::add(DialElement element)
+int DialFace::add(DialElement element)
 {
     if (m_index.contains(element.name))
         throw std::logic_error("duplicate dial element " + element.name.toStdString());
-    m_index.insert(element.name, int(m_elements.size()));
+    const int index = int(m_elements.size());
+    m_index.insert(element.name, index);
     m_elements.push_back(std::move(element));
     ++m_staticRevision;
-    return m_elements.back();
+    return index;
 }
 
 int DialFace::indexOf(QStringView name) const

@@ -47,8 +47,9 @@ class DialFace
 public:
     DialFace() = default;
 
-    // Appends an element in front of all earlier ones. Names are unique.
-    DialElement &add(DialElement element);
+    // Appends an element in front of all earlier ones and returns its index,
+    // which stays its handle for the dial's life. Names are unique.
+    int add(DialElement element);
 
     int indexOf(QStringView name) const;  // -1 when there is none
     const DialElement &element(int index) const { return m_elements[size_t(index)]; }

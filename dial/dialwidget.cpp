@@ -57,6 +57,7 @@ DialWidget::DialWidget(const DialFace &dial, QWidget *parent) : QFrame(parent), 
     setObjectName(QStringLiteral("Frame1"));
     setFrameStyle(QFrame::NoFrame);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(pixelSize());
 }
 
 QTransform DialWidget::twipsTransform()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialface.h"
+#include "twips.h"
 
 #include <QFrame>
 #include <QPixmap>
@@ -21,6 +22,13 @@ class DialWidget final : public QFrame
 
 public:
     static inline const QColor kFrameGrey{0x80, 0x80, 0x80};
+    // Frame1's size, which it takes when it is made; the backlight stops one
+    // pixel short of its right and bottom edges.
+    static constexpr QSize kSizeTwips{10815, 6615};
+    static QSize pixelSize()
+    {
+        return {twipsToWholePixels(kSizeTwips.width()), twipsToWholePixels(kSizeTwips.height())};
+    }
 
     // Paints a dial that the caller keeps alive for longer than the widget.
     explicit DialWidget(const DialFace &dial, QWidget *parent = nullptr);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -207,6 +208,11 @@ struct Tick
     int x;
 };
 
+QString tickName(const char *band, int number)
+{
+    return QStringLiteral("ln%1tick%2").arg(QLatin1StringView(band), QString::number(number));
+}
+
 std::vector<Tick> ticks()
 {
     std::vector<Tick> result;
@@ -215,8 +221,8 @@ std::vector<Tick> ticks()
         const int end = int(std::lround(xForFrequency(r, r.endMHz)));
         int &count = countByBand[r.caption];
         for (int x = kScaleLeft; x < end; x += kTickPitch)
-            result.push_back({QStringLiteral("ln%1tick%2").arg(r.caption).arg(++count), r.index, x});
-        result.push_back({QStringLiteral("ln%1tick%2").arg(r.caption).arg(++count), r.index, end});
+            result.push_back({tickName(r.caption, ++count), r.index, x});
+        result.push_back({tickName(r.caption, ++count), r.index, end});
     }
     return result;
 }
@@ -270,7 +276,8 @@ void addScaleCaptions(DialFace &dial)
         const bool lastOfRow = i + 1 == kScaleCaptions.size() || kScaleCaptions[i + 1].row != c.row;
         const int room = lastOfRow ? kDialRight - c.left : kScaleCaptions[i + 1].left - c.left;
         const char *band = row(c.row).caption;
-        dial.add(label(QStringLiteral("lblScale%1_%2").arg(band).arg(++countByBand[band]),
+        dial.add(label(QStringLiteral("lblScale%1_%2").arg(QLatin1StringView(band),
+                                                          QString::number(++countByBand[band])),
                        QString::fromLatin1(c.text), c.left, scaleCaptionTop(c.row),
                        std::min(kScaleCaptionWidth, room)));
     }
@@ -310,15 +317,17 @@ void addFaceLines(DialFace &dial)
     addLegend(dial);
 }
 
-void addMarkers(DialFace &dial)
+void addMarkers(DialFace &dial, DialHandles &handles)
 {
     for (const BandRow &r : kBandRows) {
-        for (const auto &[name, colour] : {std::pair{r.cwMarker, kBlue}, std::pair{r.otherMarker, kGreen}}) {
+        RowMarkers &markers = handles.markers[size_t(r.index)];
+        for (const auto &[name, colour, handle] :
+             {std::tuple{r.cwMarker, kBlue, &markers.cw}, std::tuple{r.otherMarker, kGreen, &markers.other}}) {
             DialElement e = shape(name, Kind::Circle, colour, 0, captionTop(r.index), kMarkerWidth,
                                   kMarkerHeight);
             e.visible = false;
             e.live = true;
-            dial.add(std::move(e));
+            *handle = dial.add(std::move(e));
         }
     }
 }

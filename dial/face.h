@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dial.h"
 #include "dialface.h"
 
 #include <QImage>
@@ -10,7 +11,7 @@
 // drawing order.
 void addBacklight(DialFace &dial);             // Image1, visible
 void addFaceLines(DialFace &dial);             // segments, ticks, scale captions, legend
-void addMarkers(DialFace &dial);               // the 20 memory markers, hidden
+void addMarkers(DialFace &dial, DialHandles &handles);  // the 20 memory markers, hidden
 void addRowCaptionsAndTitle(DialFace &dial);   // Label63..Label72, Label76
 
 // Puts every segment and tick line in its place. Called once at start-up.

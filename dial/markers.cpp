@@ -1,12 +1,10 @@
 #include "markers.h"
 
 #include "bandrows.h"
-#include "pointer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -14,19 +12,6 @@ constexpr int kDropOffset = 60;  // twips left of the pointer's last x
 
 constexpr double kMemoryMin = std::numeric_limits<std::int16_t>::min();
 constexpr double kMemoryMax = std::numeric_limits<std::int16_t>::max();
-
-QString markerName(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-int markerIndex(const DialFace &dial, const QString &name)
-{
-    const int index = dial.indexOf(name);
-    if (index < 0)
-        throw std::logic_error("no memory marker " + name.toStdString());
-    return index;
-}
 
 } // namespace
 
@@ -53,16 +38,16 @@ std::int16_t droppedMarkerLeft(std::int16_t lastPointerX)
     return std::int16_t(std::clamp(left, int(kMemoryMin), int(kMemoryMax)));
 }
 
-void resetMarkers(DialFace &dial, MarkerMemory &memory)
+void resetMarkers(Dial &dial, MarkerMemory &memory)
 {
     memory = MarkerMemory{};
-    for (const BandRow &row : kBandRows) {
-        dial.setVisible(markerName(row.cwMarker), false);
-        dial.setVisible(markerName(row.otherMarker), false);
+    for (const RowMarkers &markers : dial.handles.markers) {
+        dial.face.setVisible(markers.cw, false);
+        dial.face.setVisible(markers.other, false);
     }
 }
 
-void updateMarkers(DialFace &dial, MarkerMemory &memory, const RadioStatus &status)
+void updateMarkers(Dial &dial, MarkerMemory &memory, const RadioStatus &status)
 {
     const bool bandChanged = status.bandCode != memory.lastBandCode;
     if (memory.lastMode != status.modeClass || bandChanged) {
@@ -70,19 +55,19 @@ void updateMarkers(DialFace &dial, MarkerMemory &memory, const RadioStatus &stat
         // to drop.
         if (const auto row = rowByBandCode(memory.lastBandCode)) {
             const bool leftCw = memory.lastMode == kModeCw;
-            const QString drop = markerName(leftCw ? row->cwMarker : row->otherMarker);
-            const QString partner = markerName(leftCw ? row->otherMarker : row->cwMarker);
-            const int dropIndex = markerIndex(dial, drop);
-            dial.setLeft(dropIndex, droppedMarkerLeft(memory.lastPointerX));
-            dial.setVisible(dropIndex, true);
+            const RowMarkers &markers = dial.handles.markers[size_t(row->index)];
+            const int drop = leftCw ? markers.cw : markers.other;
+            const int partner = leftCw ? markers.other : markers.cw;
+            dial.face.setLeft(drop, droppedMarkerLeft(memory.lastPointerX));
+            dial.face.setVisible(drop, true);
             // Only the mode class changed: the pointer now stands where the
             // partner's marker would, on the same band.
             if (!bandChanged)
-                dial.setVisible(partner, false);
+                dial.face.setVisible(partner, false);
         }
     }
 
     memory.lastMode = status.modeClass;
     memory.lastBandCode = status.bandCode;
-    memory.lastPointerX = rememberedPointerX(dial.element(kPointerName).x1);
+    memory.lastPointerX = rememberedPointerX(dial.face.element(dial.handles.pointer).x1);
 }

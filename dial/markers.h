@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialface.h"
+#include "dial.h"
 #include "radiostatus.h"
 
 #include <QString>
@@ -17,11 +17,11 @@ struct MarkerMemory
 };
 
 // Start-up: the memory to its start values, all 20 markers hidden.
-void resetMarkers(DialFace &dial, MarkerMemory &memory);
+void resetMarkers(Dial &dial, MarkerMemory &memory);
 
 // End of a tick, after the pointer has moved: drops the marker of the band and
 // mode class just left at the pointer's last x - 60, then remembers this tick.
-void updateMarkers(DialFace &dial, MarkerMemory &memory, const RadioStatus &status);
+void updateMarkers(Dial &dial, MarkerMemory &memory, const RadioStatus &status);
 
 // The pointer's x as the memory keeps it: whole twips, halves to the even
 // neighbour (360.5 -> 360, 361.5 -> 362), saturated to -32768..32767. Only a

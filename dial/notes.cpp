@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 
 namespace {
@@ -42,7 +40,7 @@ struct BandPlanNote
 // they have had no privileges on 3.710. Like the others, these three stand on
 // the 120-twip grid next to the x of their frequency, n x 120 + 15 twips wide.
 // clang-format off
-constexpr std::array<BandPlanNote, 49> kNotes{{
+constexpr std::array<BandPlanNote, kNoteCount> kNotes{{
     // name              lower            upper            row  left width  caption
     {"lblCWDataNB1",     1.8,     Incl,  1.84,    Incl, 0,  360, 7335, "1.800-1.830: CW, Data, NB modes (1.830-1.840: intercontinental QSOs only); 1.810: QRP CW Calling"},
     {"lblCWPHWB1",       1.84,    Excl,  1.85,    Incl, 0, 1320, 5175, "1.840-1.850: CW, Data, SSTV, WB modes (intercontinental QSOs only)"},
@@ -124,7 +122,7 @@ bool holds(const BandPlanNote &note, double f)
     return aboveLower && belowUpper;
 }
 
-void addNote(DialFace &dial, const BandPlanNote &note)
+int addNote(DialFace &dial, const BandPlanNote &note)
 {
     DialElement label;
     label.name = QString::fromLatin1(note.name);
@@ -140,50 +138,29 @@ void addNote(DialFace &dial, const BandPlanNote &note)
     label.alignment = std::string_view(note.name) == kCentredNote ? Qt::AlignHCenter : Qt::AlignLeft;
     label.visible = false;  // nothing shows a note before the radio has answered
     label.live = true;
-    dial.add(std::move(label));
-}
-
-// The element of a note, trying the guessed index before a lookup by name.
-int noteIndex(const DialFace &dial, const BandPlanNote &note, int guess)
-{
-    const QLatin1StringView name(note.name);
-    if (guess >= 0 && guess < int(dial.elements().size()) && dial.element(guess).name == name)
-        return guess;
-    const int index = dial.indexOf(QString(name));
-    if (index < 0)
-        throw std::logic_error(std::string("no band-plan note ") + note.name);
-    return index;
+    return dial.add(std::move(label));
 }
 
 } // namespace
 
-void addNotesUnderLines(DialFace &dial)
+void addNotesUnderLines(DialFace &dial, DialHandles &handles)
 {
     for (size_t i = 0; i < kNotes.size(); ++i) {
         if (kUnderLines[i])
-            addNote(dial, kNotes[i]);
+            handles.notes[i] = addNote(dial, kNotes[i]);
     }
 }
 
-void addNotesOverLines(DialFace &dial)
+void addNotesOverLines(DialFace &dial, DialHandles &handles)
 {
     for (size_t i = 0; i < kNotes.size(); ++i) {
         if (!kUnderLines[i])
-            addNote(dial, kNotes[i]);
+            handles.notes[i] = addNote(dial, kNotes[i]);
     }
 }
 
-void updateNotes(DialFace &dial, const RadioStatus &status)
+void updateNotes(Dial &dial, const RadioStatus &status)
 {
-    // The notes went in as two runs in table order, so each note normally
-    // stands right after the previous one of its run; looking each of the 49
-    // up by name would cost more than the rest of the tick together.
-    int nextUnder = -1;
-    int nextOver = -1;
-    for (size_t i = 0; i < kNotes.size(); ++i) {
-        int &next = kUnderLines[i] ? nextUnder : nextOver;
-        const int index = noteIndex(dial, kNotes[i], next);
-        dial.setVisible(index, holds(kNotes[i], status.frequencyMHz));
-        next = index + 1;
-    }
+    for (size_t i = 0; i < kNotes.size(); ++i)
+        dial.face.setVisible(dial.handles.notes[i], holds(kNotes[i], status.frequencyMHz));
 }

@@ -56,7 +56,7 @@ PointerPlace pointerPlace(const RadioStatus &status)
     return place;
 }
 
-void addPointer(DialFace &dial)
+void addPointer(DialFace &dial, DialHandles &handles)
 {
     const float x = float(xForFrequency(kBandRows[kInitialRow], kInitialMHz));
     DialElement line;
@@ -69,25 +69,25 @@ void addPointer(DialFace &dial)
     line.colour = kPointerRed;
     line.penWidth = kPointerPenWidth;
     line.live = true;
-    dial.add(std::move(line));
+    handles.pointer = dial.add(std::move(line));
 }
 
-void placePointer(DialFace &dial, const RadioStatus &status)
+void placePointer(Dial &dial, const RadioStatus &status)
 {
     const PointerPlace place = pointerPlace(status);
+    const int pointer = dial.handles.pointer;
 
     // With no row the pointer keeps its y: it stays in the row it was in.
-    const DialElement &pointer = dial.element(kPointerName);
-    float y1 = pointer.y1;
-    float y2 = pointer.y2;
+    const DialElement &line = dial.face.element(pointer);
+    float y1 = line.y1;
+    float y2 = line.y2;
     if (place.row) {
         const int r = *place.row;
         y1 = float(pointerTop(r));
         y2 = float(pointerBottom(r));
         // The pointer stands where this band and mode class's marker would.
-        const BandRow &row = kBandRows[size_t(r)];
-        dial.setVisible(QString::fromLatin1(status.modeClass == kModeCw ? row.cwMarker : row.otherMarker),
-                        false);
+        const RowMarkers &markers = dial.handles.markers[size_t(r)];
+        dial.face.setVisible(status.modeClass == kModeCw ? markers.cw : markers.other, false);
     }
-    dial.setLine(kPointerName, place.x, y1, place.x, y2);
+    dial.face.setLine(pointer, place.x, y1, place.x, y2);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dial.h"
 #include "dialface.h"
 #include "radiostatus.h"
 
@@ -9,8 +10,9 @@
 
 inline constexpr QStringView kPointerName{u"Line12"};
 
-// The red pointer Line12, at x 1200 from y 2160 to 2640 before the first answer.
-void addPointer(DialFace &dial);
+// The red pointer Line12, at x 1200 from y 2160 to 2640 before the first
+// answer, in front of the elements already there; keeps its handle.
+void addPointer(DialFace &dial, DialHandles &handles);
 
 // Where the pointer goes for one status: the row it stands in, or none when
 // the row cannot be told (the pointer then keeps its y), and its x in twips in
@@ -27,4 +29,4 @@ PointerPlace pointerPlace(const RadioStatus &status);
 // Moves the pointer to the radio's frequency on the row of its band, and hides
 // the memory marker of that row for the radio's mode class. With no row, the
 // pointer goes to x 360 and stays in the row it was in. Never clamps.
-void placePointer(DialFace &dial, const RadioStatus &status);
+void placePointer(Dial &dial, const RadioStatus &status);

@@ -21,9 +21,7 @@
 
 namespace {
 
-// Frame1's size: 721 x 441 pixels at 96 dpi.
-constexpr QSize kFrameTwips{10815, 6615};
-const QSize kFramePixels{kFrameTwips.width() / kTwipsPerPixel, kFrameTwips.height() / kTwipsPerPixel};
+constexpr QSize kFrameTwips = DialWidget::kSizeTwips;
 
 const QColor kGreen{0x00, 0xFF, 0x00};
 const QColor kBlue{0x00, 0x00, 0xFF};
@@ -37,7 +35,7 @@ const QRegularExpression kTickName(QStringLiteral("^ln\\d+tick\\d+$"));
 
 DialFace laidOutDial()
 {
-    DialFace dial = makeDial();
+    DialFace dial = makeDial().face;
     layoutDial(dial);
     return dial;
 }
@@ -71,7 +69,6 @@ QImage render(DialWidget &widget, qreal ratio)
 QImage render(const DialFace &dial, qreal ratio)
 {
     DialWidget widget(dial);
-    widget.resize(kFramePixels);
     return render(widget, ratio);
 }
 
@@ -369,7 +366,8 @@ void TestDialFace::segmentsFollowTheRules()
     for (size_t i = 0; i < expected.size(); ++i) {
         const Expected &want = expected[i];
         const DialElement &e = *lines[i];
-        const QString where = QStringLiteral("%1 (%2-%3 kHz by the rules)").arg(e.name).arg(want.fromKHz).arg(want.toKHz);
+        const QString where = QStringLiteral("%1 (%2-%3 kHz by the rules)")
+                                  .arg(e.name, QString::number(want.fromKHz), QString::number(want.toKHz));
         const auto legend = kLegendOfClasses.find(want.classes);
         QVERIFY2(legend != kLegendOfClasses.end(), qPrintable(where + ": the legend has no colour for these classes"));
         QVERIFY2(e.x1 == float(xForFrequency(bandRow, want.fromKHz / 1000.0)), qPrintable(where + ": start"));
@@ -411,7 +409,7 @@ void TestDialFace::ticks()
 
     const DialFace dial = laidOutDial();
     for (int i = 0; i < xs.size(); ++i) {
-        const QString name = QStringLiteral("ln%1tick%2").arg(band).arg(firstNumber + i);
+        const QString name = QStringLiteral("ln%1tick%2").arg(band, QString::number(firstNumber + i));
         QVERIFY2(dial.indexOf(name) >= 0, qPrintable(name));
         const DialElement &e = dial.element(name);
         QCOMPARE(e.kind, DialElement::Kind::Line);
@@ -425,7 +423,7 @@ void TestDialFace::ticks()
     // No tick beyond the last one of the row.
     const bool rowContinues = row == 8;
     if (!rowContinues)
-        QCOMPARE(dial.indexOf(QStringLiteral("ln%1tick%2").arg(band).arg(firstNumber + xs.size())), -1);
+        QCOMPARE(dial.indexOf(QStringLiteral("ln%1tick%2").arg(band, QString::number(firstNumber + xs.size()))), -1);
     QCOMPARE(elementsNamed(dial, kTickName).size(), size_t(41));
 }
 
@@ -465,7 +463,7 @@ void TestDialFace::scaleCaptions()
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, lefts);
 
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     std::vector<const DialElement *> captions;
     for (const DialElement &e : dial.elements()) {
         if (e.name.startsWith(u"lblScale") && e.top == scaleCaptionTop(row))
@@ -518,7 +516,7 @@ void TestDialFace::fixedLabels()
     QFETCH(QRect, box);
     QFETCH(DialFont, font);
 
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     const DialElement &e = dial.element(QString::fromLatin1(QTest::currentDataTag()));
     QCOMPARE(e.kind, DialElement::Kind::Label);
     QCOMPARE(e.text, text);
@@ -534,7 +532,7 @@ void TestDialFace::fixedLabels()
 // each other.
 void TestDialFace::fixedTextFitsAndNothingOverlaps()
 {
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     std::vector<const DialElement *> labels;
     for (const DialElement &e : dial.elements()) {
         if (e.kind == DialElement::Kind::Label && !isNote(e))
@@ -584,7 +582,7 @@ void TestDialFace::legend()
 
     constexpr int kSquareLeft = 8160;
     constexpr int kCaptionLeft = 8520;
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     const DialElement &e = dial.element(square);
     QCOMPARE(e.kind, DialElement::Kind::Square);
     QCOMPARE(QRect(e.left, e.top, e.width, e.height), QRect(kSquareLeft, top, 255, 255));
@@ -628,7 +626,7 @@ void TestDialFace::markers()
     QFETCH(QString, cw);
     QFETCH(QString, other);
 
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     for (const auto &[name, fill] : {std::pair{cw, kBlue}, std::pair{other, kGreen}}) {
         const DialElement &e = dial.element(name);
         QCOMPARE(e.kind, DialElement::Kind::Circle);
@@ -645,7 +643,7 @@ void TestDialFace::markers()
 
 void TestDialFace::backlightPicture()
 {
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     const DialElement &e = dial.element(u"Image1");
     QCOMPARE(e.kind, DialElement::Kind::Picture);
     // Overhangs the frame's left edge, stops a pixel short of its right and bottom.
@@ -852,7 +850,6 @@ void TestDialFace::lightsOnOffTwiceRestoresTheLook()
     DialFace dial = laidOutDial();
     // One widget all through, as on the screen: its cached face must follow.
     DialWidget widget(dial);
-    widget.resize(kFramePixels);
 
     const QImage before = render(widget, ratio);
     toggleBacklight(dial);

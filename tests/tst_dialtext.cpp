@@ -27,8 +27,7 @@
 
 namespace {
 
-// Frame1's size: 721 x 441 pixels at 96 dpi.
-const QSize kFramePixels{10815 / kTwipsPerPixel, 6615 / kTwipsPerPixel};
+const QSize kFramePixels = DialWidget::pixelSize();
 
 // Text can only spill sideways or a little up or down: look this far
 // (logical pixels) above and below the box for it.
@@ -110,7 +109,9 @@ std::optional<QRect> wholeText(const DialElement &e, qreal ratio, QSize framePix
 
 QString describe(const QRect &r)
 {
-    return QStringLiteral("x %1-%2, y %3-%4").arg(r.left()).arg(r.right()).arg(r.top()).arg(r.bottom());
+    return QStringLiteral("x %1-%2, y %3-%4")
+        .arg(QString::number(r.left()), QString::number(r.right()), QString::number(r.top()),
+             QString::number(r.bottom()));
 }
 
 // Room left between the text and its box, in logical pixels: on the right,
@@ -168,7 +169,7 @@ BareDial &TestDialText::bare(qreal ratio)
 {
     BareDial &b = m_bare[ratio];
     if (!b.widget) {
-        b.dial = makeDial();
+        b.dial = makeDial().face;
         layoutDial(b.dial);
         for (int i = 0; i < int(b.dial.elements().size()); ++i)
             b.dial.setVisible(i, false);
@@ -181,7 +182,7 @@ BareDial &TestDialText::bare(qreal ratio)
 
 void TestDialText::everyLabelIsMeasured()
 {
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     const auto labels = std::ranges::count_if(dial.elements(), [](const DialElement &e) {
         return e.kind == DialElement::Kind::Label;
     });
@@ -195,7 +196,7 @@ void TestDialText::everyTextFitsItsBox_data()
     QTest::addColumn<QString>("name");
 
     // 1 and 2 as screens are; 1.5 as QT_SCALE_FACTOR=1.5 makes them.
-    const DialFace dial = makeDial();
+    const DialFace dial = makeDial().face;
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
         for (const DialElement &e : dial.elements()) {
             if (e.kind == DialElement::Kind::Label)

@@ -8,9 +8,6 @@
 #include "fakelink.h"
 #include "form1.h"
 #include "markers.h"
-#include "notes.h"
-#include "pointer.h"
-#include "twips.h"
 
 #include <QImage>
 #include <QPainter>
@@ -22,16 +19,26 @@
 
 namespace {
 
-// Frame1's size: 10815 x 6615 twips.
-const QSize kFramePixels{10815 / kTwipsPerPixel, 6615 / kTwipsPerPixel};
+const QSize kFramePixels = DialWidget::pixelSize();
+
+std::shared_ptr<Dial> laidOutProgram()
+{
+    auto dial = std::make_shared<Dial>(makeDial());
+    layoutDial(dial->face);
+    dial->face.setVisible(u"Image1", true);
+    dial->face.takeDirty();
+    return dial;
+}
+
+// The face alone, kept alive by the whole dial, as the main window shares it.
+std::shared_ptr<DialFace> faceOf(const std::shared_ptr<Dial> &dial)
+{
+    return {dial, &dial->face};
+}
 
 std::shared_ptr<DialFace> laidOutDial()
 {
-    auto dial = std::make_shared<DialFace>(makeDial());
-    layoutDial(*dial);
-    dial->setVisible(u"Image1", true);
-    dial->takeDirty();
-    return dial;
+    return faceOf(laidOutProgram());
 }
 
 QPixmap blank(qreal ratio)
@@ -133,9 +140,10 @@ void TestDialWidget::repaintedAreasAddUpToTheWholeFrame()
 {
     QFETCH(qreal, ratio);
     constexpr int kTicks = 50;
-    const auto dial = laidOutDial();
+    const auto program = laidOutProgram();
+    const auto dial = faceOf(program);
     MarkerMemory memory;
-    resetMarkers(*dial, memory);
+    resetMarkers(*program, memory);
     dial->takeDirty();
     DialWidget widget(dial);
     widget.resize(kFramePixels);
@@ -147,9 +155,7 @@ void TestDialWidget::repaintedAreasAddUpToTheWholeFrame()
     int repainted = 0;
     for (int tick = 0; tick < kTicks; ++tick) {
         const RadioStatus status = walkStep(random);
-        placePointer(*dial, status);
-        updateNotes(*dial, status);
-        updateMarkers(*dial, memory, status);
+        applyStatus(*program, memory, status);
         const QRegion area = DialWidget::pixelsToRepaint(dial->takeDirty());
         if (!area.isEmpty())
             ++repainted;
@@ -170,7 +176,8 @@ void TestDialWidget::repaintedAreasAddUpToTheWholeFrame()
             }
         }
         QFAIL(qPrintable(QStringLiteral("%1 device pixels left over from earlier ticks, the first at (%2, %3)")
-                             .arg(differing).arg(firstDifference.x()).arg(firstDifference.y())));
+                             .arg(QString::number(differing), QString::number(firstDifference.x()),
+                                  QString::number(firstDifference.y()))));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "dialog.h"
 #include "fakelink.h"
 #include "form1.h"
+#include "statusrecord.h"
 
 #include <QAccessible>
 #include <QStyle>
@@ -16,11 +17,10 @@
 
 namespace {
 
+// A status record from its first five bytes as they go over the line.
 QByteArray record(const char *hex)
 {
-    QByteArray bytes = QByteArray::fromHex(hex);
-    bytes.resize(kReplyLength, '\0');
-    return bytes;
+    return statusRecord(QByteArray::fromHex(hex));
 }
 
 struct Started
@@ -124,9 +124,9 @@ void TestForm1::looksAsDesigned()
         const int room = readout->contentsRect().width() - 4;  // the line edit's own margins
         QVERIFY2(metrics.horizontalAdvance(QLatin1String(text)) <= room,
                  qPrintable(QStringLiteral("%1 needs %2 px, has %3")
-                                .arg(QLatin1String(text))
-                                .arg(metrics.horizontalAdvance(QLatin1String(text)))
-                                .arg(room)));
+                                .arg(QLatin1String(text),
+                                     QString::number(metrics.horizontalAdvance(QLatin1String(text))),
+                                     QString::number(room))));
     }
 }
 
@@ -310,10 +310,7 @@ void TestForm1::readoutShowsTheWholeReading()
     QFETCH(QString, text);
 
     auto s = startForm(QStringLiteral("1"));
-    QByteArray answer(kReplyLength, '\0');
-    for (int i = 0; i < 4; ++i)
-        answer[1 + i] = char(f >> (24 - 8 * i));
-    s->link->arrivalAtQuery[1] = answer;
+    s->link->arrivalAtQuery[1] = statusRecord(0, f);
     s->form->tick();
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     // The text is the reading, whole: for selection, copying and screen readers.
@@ -351,7 +348,10 @@ void TestForm1::readoutShowsTheWholeReading()
     }
     QVERIFY2(right >= 0, "no text in the readout");
     const QString where = QStringLiteral("text from %1 to %2 device px, writing area %3 to %4")
-                              .arg(left).arg(right).arg(area.left() * ratio).arg((area.right() + 1) * ratio - 1);
+                              .arg(QString::number(left), QString::number(right),
+                                   QString::number(area.left() * ratio, 'g', QLocale::FloatingPointShortest),
+                                   QString::number((area.right() + 1) * ratio - 1, 'g',
+                                                   QLocale::FloatingPointShortest));
     // The line edit clips its text 2 px inside that area: ink must stop short of the clip.
     constexpr int kClipMarginPx = 2;
     QVERIFY2(left > int((area.left() + kClipMarginPx) * ratio), qPrintable(where));

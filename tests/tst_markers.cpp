@@ -6,6 +6,7 @@
 #include "markers.h"
 #include "pointer.h"
 #include "radiostatus.h"
+#include "allmarkers.h"
 
 #include <QTest>
 
@@ -25,26 +26,14 @@ RadioStatus status(const Tick &tick)
     return RadioStatus{std::uint8_t(tick.bandCode), tick.frequencyMHz, tick.mode};
 }
 
-QStringList allMarkers()
-{
-    QStringList names;
-    for (const BandRow &row : kBandRows)
-        names << QString::fromLatin1(row.cwMarker) << QString::fromLatin1(row.otherMarker);
-    return names;
-}
-
-// The dial after start-up, driven tick by tick as the main window does:
-// pointer first, then the markers.
+// The dial after start-up, driven tick by tick through the main window's own
+// applyStatus.
 class Radio
 {
 public:
-    Radio() { resetMarkers(dial, memory); }
+    Radio() { resetMarkers(program, memory); }
 
-    void tick(const Tick &t)
-    {
-        placePointer(dial, status(t));
-        updateMarkers(dial, memory, status(t));
-    }
+    void tick(const Tick &t) { applyStatus(program, memory, status(t)); }
 
     QStringList visibleMarkers() const
     {
@@ -56,7 +45,8 @@ public:
         return names;
     }
 
-    DialFace dial = makeDial();
+    Dial program = makeDial();
+    DialFace &dial = program.face;  // by name, as the tests read it
     MarkerMemory memory;
 };
 
@@ -89,7 +79,7 @@ void TestMarkers::resetHidesAllAndForgets()
     radio.tick({22, 21.2, kModeNotCw});
     QVERIFY(!radio.visibleMarkers().isEmpty());
 
-    resetMarkers(radio.dial, radio.memory);
+    resetMarkers(radio.program, radio.memory);
     QCOMPARE(radio.visibleMarkers(), QStringList{});
     QCOMPARE(radio.memory.lastMode, kModeCw);
     QCOMPARE(radio.memory.lastBandCode, std::uint8_t(99));
@@ -239,7 +229,7 @@ void TestMarkers::rememberedX()
     // And as the tick sees it: whatever the pointer's x1 is at the end.
     Radio radio;
     radio.dial.setLine(kPointerName, x, 2760, x, 3240);
-    updateMarkers(radio.dial, radio.memory, status({17, 14.1, kModeCw}));
+    updateMarkers(radio.program, radio.memory, status({17, 14.1, kModeCw}));
     QCOMPARE(int(radio.memory.lastPointerX), remembered);
 }
 

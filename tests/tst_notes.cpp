@@ -125,13 +125,14 @@ private slots:
 private:
     QStringList visibleNotes() const;
 
-    DialFace m_dial;
+    Dial m_program;
+    DialFace &m_dial = m_program.face;
     std::vector<int> m_notes;  // element indices
 };
 
 void TestNotes::init()
 {
-    m_dial = makeDial();
+    m_program = makeDial();
     m_notes.clear();
     for (const NoteRange &r : kRanges) {
         const int index = m_dial.indexOf(QString::fromLatin1(r.name));
@@ -276,13 +277,13 @@ void TestNotes::edgeCases()
     const auto f = quint32(std::llround(frequency * kStepsPerMHz * kFractionsPerStep));
     const RadioStatus fromRadio = decoded(f);
     QVERIFY(fromRadio.frequencyMHz == frequency);  // the nearest double, as the bounds are
-    updateNotes(m_dial, fromRadio);
+    updateNotes(m_program, fromRadio);
     QCOMPARE(visibleNotes(), expected);
 
     // And as a plain double, after a frequency that showed some other note.
-    updateNotes(m_dial, plain(3.58));
+    updateNotes(m_program, plain(3.58));
     QCOMPARE(visibleNotes(), QStringList{"lblData1"});
-    updateNotes(m_dial, plain(frequency));
+    updateNotes(m_program, plain(frequency));
     QCOMPARE(visibleNotes(), expected);
 }
 
@@ -323,7 +324,7 @@ void TestNotes::boundsOfEachNote()
     }};
     for (const Probe &probe : probes) {
         const RadioStatus s = decoded(probe.f);
-        updateNotes(m_dial, s);
+        updateNotes(m_program, s);
         const QStringList shown = visibleNotes();
         const QString where = QString::number(s.frequencyMHz, 'f', 9) + QStringLiteral(" MHz");
         QVERIFY2(shown.contains(name) == probe.shown, qPrintable(where));
@@ -342,7 +343,7 @@ void TestNotes::sweepShowsEachNoteExactlyOnItsRange()
     std::map<QString, Seen> seen;
 
     for (qint64 step = kSweepFirstStep; step <= kSweepLastStep; ++step) {
-        updateNotes(m_dial, decoded(quint32(step * kFractionsPerStep)));
+        updateNotes(m_program, decoded(quint32(step * kFractionsPerStep)));
         int shown = 0;
         for (int i : m_notes) {
             if (!m_dial.element(i).visible)
@@ -355,7 +356,7 @@ void TestNotes::sweepShowsEachNoteExactlyOnItsRange()
             ++s.count;
         }
         if (shown > 1)
-            QFAIL(qPrintable(QStringLiteral("%1 notes at %2 x 10 Hz").arg(shown).arg(step)));
+            QFAIL(qPrintable(QStringLiteral("%1 notes at %2 x 10 Hz").arg(QString::number(shown), QString::number(step))));
         m_dial.takeDirty();
     }
 
@@ -366,12 +367,9 @@ void TestNotes::sweepShowsEachNoteExactlyOnItsRange()
         const qint64 last = r.upperSteps - (r.upper == Incl ? 0 : 1);
         QVERIFY2(s.first == first && s.last == last && s.count == last - first + 1,
                  qPrintable(QStringLiteral("%1: shown %2..%3 (%4 steps), band plan %5..%6")
-                                .arg(r.name)
-                                .arg(s.first)
-                                .arg(s.last)
-                                .arg(s.count)
-                                .arg(first)
-                                .arg(last)));
+                                .arg(QLatin1StringView(r.name), QString::number(s.first),
+                                     QString::number(s.last), QString::number(s.count),
+                                     QString::number(first), QString::number(last))));
     }
 }
 
@@ -379,7 +377,7 @@ void TestNotes::bandCodeAndModePlayNoPart()
 {
     for (int bandCode = 0; bandCode < 64; ++bandCode) {
         for (const QString &mode : {kModeCw, kModeNotCw}) {
-            updateNotes(m_dial, RadioStatus{std::uint8_t(bandCode), 14.23, mode});
+            updateNotes(m_program, RadioStatus{std::uint8_t(bandCode), 14.23, mode});
             QCOMPARE(visibleNotes(), QStringList{"lblSSTV3"});
         }
     }

@@ -6,6 +6,7 @@
 #include "pointer.h"
 #include "statusrecord.h"
 #include "radiostatus.h"
+#include "allmarkers.h"
 
 #include <QTest>
 
@@ -18,14 +19,6 @@ constexpr int kNoRow = -1;
 RadioStatus status(int bandCode, double frequencyMHz, const QString &modeClass = kModeNotCw)
 {
     return RadioStatus{std::uint8_t(bandCode), frequencyMHz, modeClass};
-}
-
-QStringList allMarkers()
-{
-    QStringList names;
-    for (const BandRow &row : kBandRows)
-        names << QString::fromLatin1(row.cwMarker) << QString::fromLatin1(row.otherMarker);
-    return names;
 }
 
 } // namespace
@@ -48,8 +41,8 @@ private slots:
 
 void TestPointer::standsOn30mBeforeTheFirstAnswer()
 {
-    const DialFace dial = makeDial();
-    const DialElement &line = dial.element(kPointerName);
+    const Dial dial = makeDial();
+    const DialElement &line = dial.face.element(kPointerName);
     QCOMPARE(line.kind, DialElement::Kind::Line);
     QCOMPARE(line.x1, 1200.0f);
     QCOMPARE(line.x2, 1200.0f);
@@ -108,9 +101,9 @@ void TestPointer::placement()
     // these lands on its whole twip.
     QVERIFY2(place.x == x, qPrintable(QString::number(place.x, 'g', 12)));
 
-    DialFace dial = makeDial();
+    Dial dial = makeDial();
     placePointer(dial, status(bandCode, frequency));
-    const DialElement &line = dial.element(kPointerName);
+    const DialElement &line = dial.face.element(kPointerName);
     QVERIFY(line.x1 == x);
     QVERIFY(line.x2 == x);
     if (row != kNoRow) {
@@ -139,17 +132,17 @@ void TestPointer::keepsItsRowWhenNoRowMatches()
     QFETCH(float, y1);
     QFETCH(float, y2);
 
-    DialFace dial = makeDial();
+    Dial dial = makeDial();
     placePointer(dial, status(bandCode, before));
-    dial.takeDirty();
+    dial.face.takeDirty();
     placePointer(dial, status(bandCode, after));
 
-    const DialElement &line = dial.element(kPointerName);
+    const DialElement &line = dial.face.element(kPointerName);
     QCOMPARE(line.y1, y1);
     QCOMPARE(line.y2, y2);
     QCOMPARE(line.x1, 360.0f);
     QCOMPARE(line.x2, 360.0f);
-    QVERIFY(!dial.takeDirty().empty());
+    QVERIFY(!dial.face.takeDirty().empty());
 }
 
 void TestPointer::xIsRoundedOnceToSinglePrecision_data()
@@ -171,10 +164,10 @@ void TestPointer::xIsRoundedOnceToSinglePrecision()
     QFETCH(quint32, f);
     QFETCH(double, x);
 
-    DialFace dial = makeDial();
+    Dial dial = makeDial();
     placePointer(dial, decodeStatus(statusRecord(std::uint8_t(bandCode), f)));
 
-    const float stored = dial.element(kPointerName).x1;
+    const float stored = dial.face.element(kPointerName).x1;
     QVERIFY2(stored == float(x), qPrintable(QString::number(stored, 'g', 12)));
     QVERIFY(double(stored) != x);  // the value kept really is the rounded one
 }
@@ -202,14 +195,14 @@ void TestPointer::hidesTheMarkerOfItsRowAndMode()
     QFETCH(QString, mode);
     QFETCH(QString, hidden);
 
-    DialFace dial = makeDial();
+    Dial dial = makeDial();
     for (const QString &name : allMarkers())
-        dial.setVisible(name, true);
+        dial.face.setVisible(name, true);
 
     placePointer(dial, status(bandCode, frequency, mode));
 
     for (const QString &name : allMarkers())
-        QVERIFY2(dial.element(name).visible == (name != hidden), qPrintable(name));
+        QVERIFY2(dial.face.element(name).visible == (name != hidden), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestPointer)

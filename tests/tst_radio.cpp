@@ -2,6 +2,7 @@
 #include "pollstatus.h"
 #include "radiostatus.h"
 #include "fakelink.h"
+#include "statusrecord.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,15 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray record(const QByteArray &head, quint8 byte7 = 0x01)
-{
-    QByteArray bytes = head;
-    bytes.resize(kReplyLength, '\0');
-    bytes[7] = char(byte7);
-    return bytes;
-}
-
-const QByteArray k14_25 = record(QByteArray::fromHex("1115BE6800"), 0x01);
+const QByteArray k14_25 = statusRecord(QByteArray::fromHex("1115BE6800"), 0x01);
 
 using Clock = SerialLink::Clock;
 
@@ -44,13 +37,7 @@ public:
 
     static QByteArray recordFor(int request)
     {
-        const quint32 f = quint32((14.0 + 0.001 * request) * 100000.0 * 256.0 + 0.5);
-        QByteArray bytes(kReplyLength, '\0');
-        bytes[0] = 17;
-        for (int i = 0; i < 4; ++i)
-            bytes[1 + i] = char(f >> (24 - 8 * i));
-        bytes[7] = 1;
-        return bytes;
+        return statusRecord(17, frequencyField(14.0 + 0.001 * request), 1);
     }
 
     int faultyRequest = -1;
@@ -205,7 +192,7 @@ void TestRadio::decodesStatus()
     QFETCH(double, frequencyMHz);
     QFETCH(QString, modeClass);
 
-    const RadioStatus status = decodeStatus(record(head, quint8(byte7)));
+    const RadioStatus status = decodeStatus(statusRecord(head, quint8(byte7)));
     QCOMPARE(int(status.bandCode), bandCode);
     // Exact: the notes compare against the decimal value of whole 10 Hz steps.
     QCOMPARE(status.frequencyMHz, frequencyMHz);
@@ -214,8 +201,8 @@ void TestRadio::decodesStatus()
 
 void TestRadio::decodesOnlyTheFirstRecord()
 {
-    const QByteArray first = record(QByteArray::fromHex("0B0AD5DA00"), 0x02);
-    const QByteArray second = record(QByteArray::fromHex("1115BE6800"), 0x01);
+    const QByteArray first = statusRecord(QByteArray::fromHex("0B0AD5DA00"), 0x02);
+    const QByteArray second = statusRecord(QByteArray::fromHex("1115BE6800"), 0x01);
     const RadioStatus status = decodeStatus(first + second.left(9));
     QCOMPARE(int(status.bandCode), 11);
     QCOMPARE(status.frequencyMHz, 7.10106);
@@ -285,7 +272,7 @@ void TestRadio::lateAnswerIsTakenByTheNextPoll()
     QVERIFY(!link.answerOwed);
 
     // The poll after that asks as usual.
-    link.arrivalAtQuery[1] = record(QByteArray::fromHex("0B0AD5DA00"), 0x02);
+    link.arrivalAtQuery[1] = statusRecord(QByteArray::fromHex("0B0AD5DA00"), 0x02);
     const PollOutcome third = pollStatusCounted(link);
     QCOMPARE(link.writes, 2);
     QVERIFY(third.status.has_value());

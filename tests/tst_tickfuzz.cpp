@@ -1,14 +1,15 @@
 // A million status replies, most of them nonsense, through the whole tick
-// after the poll: whatever the radio (or line noise) sends, the tick completes
-// and leaves the dial in a state that makes sense.
+// after the poll (the readout's text and the window's own applyStatus):
+// whatever the radio (or line noise) sends, the tick completes and leaves the
+// dial in a state that makes sense.
 
 #include "bandrows.h"
 #include "dial.h"
 #include "markers.h"
-#include "notes.h"
 #include "pointer.h"
 #include "readout.h"
 #include "radiostatus.h"
+#include "statusrecord.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -26,7 +27,7 @@ constexpr quint32 kSeed = 0x1000D;  // fixed, so a failure can be replayed
 constexpr int kShortestReply = kReplyLength;
 constexpr int kLongestReply = 40;    // with bytes left over from a late answer
 
-constexpr int kNoteCount = 49;
+constexpr int kBandPlanNotes = 49;
 constexpr int kPointerHeight = 480;  // twips
 
 constexpr quint32 kFractionsPerStep = 256;  // reply bytes 1-4 count 1/256ths of 10 Hz
@@ -55,26 +56,18 @@ public:
             // Random top bits: the radio's band code is the low six.
             bytes[0] = char((m_random.bounded(4) << 6) | row.bandCode);
             const double mhz = row.startMHz + m_random.generateDouble() * (row.endMHz - row.startMHz);
-            setFrequency(bytes, quint32(mhz * kStepsPerMHz * kFractionsPerStep) + m_random.bounded(2));
+            setFrequencyField(bytes, quint32(mhz * kStepsPerMHz * kFractionsPerStep) + m_random.bounded(2));
             break;
         }
         case 2:
             bytes[0] = char(m_random.bounded(2) ? 4 : 8);
-            setFrequency(bytes, m_random.generate());
+            setFrequencyField(bytes, m_random.generate());
             break;
         }
         return bytes;
     }
 
 private:
-    static void setFrequency(QByteArray &bytes, quint32 f)
-    {
-        bytes[1] = char(f >> 24);
-        bytes[2] = char(f >> 16);
-        bytes[3] = char(f >> 8);
-        bytes[4] = char(f);
-    }
-
     QRandomGenerator m_random;
 };
 
@@ -102,13 +95,14 @@ private slots:
 
 void TestTickFuzz::randomRepliesKeepTheDialSane()
 {
-    DialFace dial = makeDial();
+    Dial program = makeDial();
+    const DialFace &dial = program.face;
     MarkerMemory memory;
-    resetMarkers(dial, memory);
+    resetMarkers(program, memory);
     const std::vector<int> notes = noteIndices(dial);
-    QCOMPARE(int(notes.size()), kNoteCount);
+    QCOMPARE(int(notes.size()), kBandPlanNotes);
     const int pointer = dial.indexOf(kPointerName);
-    QVERIFY(pointer >= 0);
+    QVERIFY2(pointer >= 0, "no pointer in the dial");
 
     ReplyMaker replies(kSeed);
     int rowsSeen = 0;
@@ -117,37 +111,35 @@ void TestTickFuzz::randomRepliesKeepTheDialSane()
         const QByteArray reply = replies.next();
         const RadioStatus status = decodeStatus(reply);
         const QString readout = readoutText(status.frequencyMHz, QLatin1Char('.'));
-        placePointer(dial, status);
-        updateNotes(dial, status);
-        updateMarkers(dial, memory, status);
-        dial.takeDirty();
+        applyStatus(program, memory, status);
+        program.face.takeDirty();
 
         const auto fail = [&](const char *what) {
-            return qPrintable(QStringLiteral("reply %1 (%2): %3")
-                                  .arg(n)
-                                  .arg(QString::fromLatin1(reply.toHex(' ')))
-                                  .arg(QLatin1String(what)));
+            // Kept as bytes until QFAIL has copied them.
+            return QStringLiteral("reply %1 (%2): %3")
+                .arg(QString::number(n), QString::fromLatin1(reply.toHex(' ')), QLatin1String(what))
+                .toLocal8Bit();
         };
 
         // Never cut: at least the padded width, and the value reads back.
         if (readout.size() < (status.frequencyMHz < 10 ? 7 : 8)
             || std::abs(readout.toDouble() - status.frequencyMHz) > 1e-9)
-            QFAIL(fail("the readout does not show the frequency"));
+            QFAIL(fail("the readout does not show the frequency").constData());
 
         int shown = 0;
         for (int i : notes)
             shown += dial.element(i).visible ? 1 : 0;
         if (shown > 1)
-            QFAIL(fail("more than one note shown"));
+            QFAIL(fail("more than one note shown").constData());
 
         if (memory.lastBandCode != status.bandCode || memory.lastMode != status.modeClass)
-            QFAIL(fail("the memory does not hold this tick"));
+            QFAIL(fail("the memory does not hold this tick").constData());
 
         const DialElement &line = dial.element(pointer);
         if (!(line.x1 == line.x2) || line.y2 - line.y1 != kPointerHeight
             || int(line.y1 - pointerTop(0)) % kRowPitch != 0 || line.y1 < pointerTop(0)
             || line.y1 > pointerTop(int(kBandRows.size()) - 1))
-            QFAIL(fail("the pointer is not a vertical line on a row"));
+            QFAIL(fail("the pointer is not a vertical line on a row").constData());
 
         // Nearest whole twip inside the range, or the end of the range.
         const double x = line.x1;
@@ -155,7 +147,7 @@ void TestTickFuzz::randomRepliesKeepTheDialSane()
         const bool inRange = x >= std::numeric_limits<std::int16_t>::min() - 0.5
             && x <= std::numeric_limits<std::int16_t>::max() + 0.5;
         if (inRange ? std::abs(kept - x) > 0.5 : kept != (x > 0 ? 32767 : -32768))
-            QFAIL(fail("the memory keeps another x than the pointer's"));
+            QFAIL(fail("the memory keeps another x than the pointer's").constData());
         outOf16Bits += inRange ? 0 : 1;
 
         // The pointer hides the marker it stands on, and nothing shows it again
@@ -169,7 +161,7 @@ void TestTickFuzz::randomRepliesKeepTheDialSane()
             const BandRow &r = kBandRows[size_t(*row)];
             const char *current = status.modeClass == kModeCw ? r.cwMarker : r.otherMarker;
             if (dial.element(QString::fromLatin1(current)).visible)
-                QFAIL(fail("the marker under the pointer is shown"));
+                QFAIL(fail("the marker under the pointer is shown").constData());
         }
     }
 

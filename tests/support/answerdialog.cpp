@@ -1,4 +1,4 @@
-#pragma once
+#include "answerdialog.h"
 
 #include "dialog.h"
 
@@ -8,13 +8,11 @@
 #include <QTimer>
 #include <QtTest>
 
-// Answers the port dialog as soon as it is up, as the operator would: types
-// text and clicks OK, or, for a null text, closes it by its close box.
-inline void answerDialog(const QString &text)
+void answerDialog(const QString &text)
 {
     QTimer::singleShot(0, [text] {
         auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+        QVERIFY2(dialog, "no port dialog is open");
         if (text.isNull()) {
             dialog->close();
             return;

@@ -1,0 +1,38 @@
+#pragma once
+
+// Hamlib's rigctld for the tests and benchmarks: started on a free loopback
+// port, ended the hard way when the test is done (or when it plays a daemon
+// that dies).
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class Rigctld
+{
+public:
+    // Extra arguments go after the model: "-r", device, "--vfo", ...
+    explicit Rigctld(const QString &model, const QStringList &arguments = {},
+                     const QString &bindAddress = QStringLiteral("127.0.0.1"));
+    ~Rigctld() { kill(); }
+    Rigctld(const Rigctld &) = delete;
+    Rigctld &operator=(const Rigctld &) = delete;
+
+    bool ok() const { return m_problem.isEmpty(); }
+    const QString &problem() const { return m_problem; }
+    quint16 port() const { return m_port; }
+
+    // Ends the daemon with SIGKILL, as a crash would: it closes no connection itself.
+    void kill();
+
+    // A loopback port nothing listens on at this moment.
+    static quint16 freePort(const QString &bindAddress = QStringLiteral("127.0.0.1"));
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_problem;
+};
+
+// Hamlib's own client tells the daemon what a second program would: rigctl -m 2.
+bool rigctl(const QString &address, const QStringList &command);
