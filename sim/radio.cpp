@@ -5,8 +5,8 @@
 
 namespace sim {
 
-Radio::Radio(const Tuning &start, Nanos answerDelay, bool pacing, Log log)
-    : tuning(start), line(pacing), log(log)
+Radio::Radio(const Tuning &start, Nanos answerDelay, bool pacing, const Log &logger)
+    : tuning(start), line(pacing), log(logger)
 {
     faults.answerDelay = answerDelay;
 }

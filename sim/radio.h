@@ -53,7 +53,7 @@ struct Counters
 class Radio
 {
 public:
-    Radio(const Tuning &start, Nanos answerDelay, bool pacing, Log log);
+    Radio(const Tuning &start, Nanos answerDelay, bool pacing, const Log &logger);
 
     // Bytes from the client, all arrived at the time received.
     void receive(const std::uint8_t *bytes, std::size_t count, Nanos received);

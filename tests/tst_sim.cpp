@@ -34,9 +34,9 @@ QString hexOf(const std::vector<std::uint8_t> &bytes)
     return QString::fromStdString(hexBytes(bytes.data(), bytes.size()));
 }
 
-Radio quietRadio(bool pacing = true)
+Radio quietRadio()
 {
-    return Radio(Tuning{}, kDefaultAnswerDelay, pacing, Log{});
+    return Radio(Tuning{}, kDefaultAnswerDelay, true, Log{});
 }
 
 // Everything on the line, whenever it is due.
