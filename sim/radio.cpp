@@ -1,0 +1,93 @@
+#include "radio.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sim {
+
+Radio::Radio(const Tuning &start, Nanos answerDelay, bool pacing, const Log &logger)
+    : tuning(start), line(pacing), log(logger)
+{
+    faults.answerDelay = answerDelay;
+}
+
+void Radio::receive(const std::uint8_t *bytes, std::size_t count, Nanos received)
+{
+    counters.receivedBytes += count;
+    for (std::size_t i = 0; i < count; ++i)
+        takeByte(bytes[i], received);
+}
+
+// The radio counts bytes in fives. Over the pseudo-terminal the request
+// arrives the moment the client writes it; on a real cable its five bytes
+// take 5 x 2.29 ms to cross, so the radio sees the fifth byte that much
+// later. The answer clock starts there, so that a whole exchange takes as
+// long as it does with the radio: (5 + 16) x 2.29 ms plus the delay.
+void Radio::takeByte(std::uint8_t byte, Nanos received)
+{
+    m_frame[m_frameFill++] = byte;
+    if (m_frameFill < kCommandLength)
+        return;
+    m_frameFill = 0;
+    const std::string frameHex = hexBytes(m_frame.data(), m_frame.size());
+    if (m_frame[kOpcodeIndex] == kOpReadFlags) {
+        answerFlags(frameHex, received);
+    } else if (m_frame[kOpcodeIndex] == kOpStatusUpdate) {
+        answerStatus(frameHex, received);
+    } else {
+        ++counters.ignoredCommands;
+        log("rx %s: not a status request, ignored", frameHex.c_str());
+    }
+}
+
+void Radio::answerStatus(const std::string &frameHex, Nanos received)
+{
+    ++counters.requests;
+    if (faults.silent) {
+        ++counters.droppedRequests;
+        log("rx %s: status request, dropped (silent)", frameHex.c_str());
+        return;
+    }
+
+    std::vector<std::uint8_t> answer;
+    std::string what;
+    if (faults.rawAnswer) {
+        answer = std::move(*faults.rawAnswer);
+        faults.rawAnswer.reset();
+        what = "raw answer";
+    } else {
+        // The VFO data holds two records, VFO A's and VFO B's; this radio
+        // has one frequency, so both show it.
+        const int records = m_frame[kUpdateSelectorIndex] == kUpdateVfoData ? 2 : 1;
+        const auto record = tuning.record();
+        for (int i = 0; i < records; ++i)
+            answer.insert(answer.end(), record.begin(), record.begin() + static_cast<long>(faults.partial));
+        answer.insert(answer.end(), faults.extra, kExtraFillByte);
+        what = records == 2 ? "VFO A and B records" : "record";
+    }
+    ++counters.answers;
+    const Nanos start = received + kRequestLineTime + faults.answerDelay;
+    log("rx %s: status request; %s of %zu bytes due from +%.3f ms: %s", frameHex.c_str(), what.c_str(),
+        answer.size(), toMs(std::max(start, line.freeAt()) - received),
+        hexBytes(answer.data(), answer.size()).c_str());
+    line.queue(answer, start);
+}
+
+// The status flags: all clear, which Hamlib reads as VFO A in use, no split,
+// not transmitting. Its driver does not look at the two ID bytes; they are
+// sent as zeros.
+void Radio::answerFlags(const std::string &frameHex, Nanos received)
+{
+    ++counters.flagReads;
+    if (faults.silent) {
+        log("rx %s: status flags request, dropped (silent)", frameHex.c_str());
+        return;
+    }
+    const std::vector<std::uint8_t> flags(kFlagsLength, 0);
+    const Nanos start = received + kRequestLineTime + faults.answerDelay;
+    log("rx %s: status flags request; %zu bytes due from +%.3f ms: %s", frameHex.c_str(), flags.size(),
+        toMs(std::max(start, line.freeAt()) - received), hexBytes(flags.data(), flags.size()).c_str());
+    line.queue(flags, start);
+}
+
+} // namespace sim

@@ -1,0 +1,96 @@
+#pragma once
+
+// The FT-1000D's CAT protocol as this simulated radio speaks it: the line, the
+// 5-byte commands, and the 16-byte status record with the band code in it.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+using Nanos = std::chrono::nanoseconds;
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------
+// The line
+// ---------------------------------------------------------------------------
+
+// The CAT port runs at 4800 bit/s, 8 data bits, no parity, 2 stop bits: with
+// the start bit, every byte occupies 11 bit times on the wire.
+constexpr long long kLineBitsPerSecond = 4800;
+constexpr long long kBitsPerByte = 1 + 8 + 2;
+constexpr Nanos kByteTime{Nanos{1s}.count() * kBitsPerByte / kLineBitsPerSecond};
+static_assert(kByteTime == Nanos{2'291'666}, "11 bits at 4800 bit/s is 2.2917 ms");
+
+// ---------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------
+
+// Every command is 5 bytes: four parameter bytes, then the opcode. The radio
+// has no other framing, it simply counts bytes in groups of five.
+constexpr std::size_t kCommandLength = 5;
+// What the five bytes of a request spend on the cable before the radio has them.
+constexpr Nanos kRequestLineTime = static_cast<Nanos::rep>(kCommandLength) * kByteTime;
+constexpr std::size_t kOpcodeIndex = 4;
+constexpr std::uint8_t kOpStatusUpdate = 0x10;
+// What Hamlib's FT-1000D driver (rig model 1003) asks besides, as seen with
+// --verbose while rigctld opens the radio and reads it: "00 00 00 00 0E"
+// (pacing, no answer), "00 00 00 02 10", "00 00 00 00 FA" and "00 00 00 03 10".
+// The answer lengths are those its driver reads (Hamlib rigs/yaesu/ft1000d.h):
+// byte 3 of a status update picks the data, 02 the operating data (one
+// 16-byte record) and 03 the VFO data (VFO A's record, then VFO B's, 32 bytes);
+// opcode FA reads the status flags, 5 bytes: three flag bytes and two ID bytes.
+constexpr std::size_t kUpdateSelectorIndex = 3;
+constexpr std::uint8_t kUpdateVfoData = 0x03;
+constexpr std::uint8_t kOpReadFlags = 0xFA;
+constexpr std::size_t kFlagsLength = 5;
+
+// ---------------------------------------------------------------------------
+// The status record: band code, frequency, mode; the rest is sent as zeros.
+// ---------------------------------------------------------------------------
+
+constexpr std::size_t kRecordLength = 16;
+constexpr std::size_t kRecordBandIndex = 0;
+constexpr std::size_t kRecordFrequencyIndex = 1; // 4 bytes, big-endian
+constexpr std::size_t kRecordModeIndex = 7;
+constexpr std::uint8_t kModeMask = 0x07;
+constexpr int kMaxBandCode = 63;
+
+// The record carries the frequency in 1/256 of 10 Hz, in 32 bits, which puts
+// a ceiling of about 167.77 MHz on what it can express.
+constexpr double kFrequencyUnitsPerHz = 256.0 / 10.0;
+constexpr double kMaxFrequencyHz = 4'294'967'295.0 / kFrequencyUnitsPerHz;
+
+enum ModeCode : std::uint8_t { kLsb = 0, kUsb, kCw, kAm, kFm, kRtty, kPkt };
+constexpr std::array<std::string_view, 7> kModeNames = {"lsb", "usb", "cw", "am",
+                                                        "fm",  "rtty", "pkt"};
+constexpr int kMaxModeCode = 7; // the field has three bits; 7 has no name
+
+// "usb" for 1; a code without a name as its number.
+std::string modeName(std::uint8_t mode);
+
+// The band code the radio reports for a frequency: the first row of the
+// simulator's own band table (record.cpp) whose range, both ends included,
+// holds it; 0 outside all of them.
+int bandCodeFor(double hz);
+
+using StatusRecord = std::array<std::uint8_t, kRecordLength>;
+
+// What the radio is tuned to, and what its record says about it.
+struct Tuning
+{
+    double frequencyHz = 14'250'000.0;
+    std::uint8_t mode = kUsb;
+    // Set by the "band" command: the code reported whatever the frequency.
+    std::optional<int> pinnedBand;
+
+    std::uint8_t bandCode() const;
+    StatusRecord record() const;
+};
+
+} // namespace sim
