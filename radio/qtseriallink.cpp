@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -14,20 +15,6 @@
 
 namespace {
 constexpr std::chrono::milliseconds kWriteTimeout{1000};
-
-// Marks a stretch in which port errors belong to the running call.
-class InCall
-{
-public:
-    explicit InCall(bool &flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~InCall() { m_flag = m_was; }
-    InCall(const InCall &) = delete;
-    InCall &operator=(const InCall &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_was;
-};
 
 #ifdef Q_OS_UNIX
 // Whether this user may read and write the device at all.
@@ -67,7 +54,7 @@ QtSerialLink::~QtSerialLink()
 
 void QtSerialLink::open(const QString &device)
 {
-    InCall call(m_inCall);
+    const QScopedValueRollback<bool> inCall(m_inCall, true);
     m_device = device;
     m_failed = false;
     m_port.setPortName(device);
@@ -109,7 +96,7 @@ bool QtSerialLink::isOpen() const
 
 void QtSerialLink::write(const QByteArray &bytes)
 {
-    InCall call(m_inCall);
+    const QScopedValueRollback<bool> inCall(m_inCall, true);
     if (m_port.write(bytes) != bytes.size())
         fail();
     // The window does not return to its event loop before the answer is in, so
@@ -164,7 +151,7 @@ qint64 QtSerialLink::bytesWaiting()
     // Take in what the system holds for us, while there is room: the event
     // loop does not run during a poll, and a full buffer stops Qt reading.
     if (m_port.bytesAvailable() < kReceiveBufferSize) {
-        InCall call(m_inCall);
+        const QScopedValueRollback<bool> inCall(m_inCall, true);
         if (!m_port.waitForReadyRead(0)) {
             if (isError(m_port.error()))
                 fail();
@@ -176,7 +163,7 @@ qint64 QtSerialLink::bytesWaiting()
 
 QByteArray QtSerialLink::takeAll()
 {
-    InCall call(m_inCall);
+    const QScopedValueRollback<bool> inCall(m_inCall, true);
     QByteArray bytes = m_port.readAll();
     if (isError(m_port.error()))
         fail();
@@ -185,7 +172,7 @@ QByteArray QtSerialLink::takeAll()
 
 void QtSerialLink::discardWaiting()
 {
-    InCall call(m_inCall);
+    const QScopedValueRollback<bool> inCall(m_inCall, true);
     // Reading the buffer empty also lets Qt read from the device again.
     m_port.readAll();
     if (!m_port.clear(QSerialPort::Input))
@@ -195,7 +182,7 @@ void QtSerialLink::discardWaiting()
 
 void QtSerialLink::waitForBytes(Clock::time_point deadline)
 {
-    InCall call(m_inCall);
+    const QScopedValueRollback<bool> inCall(m_inCall, true);
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero())
         return;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 #include <cmath>
 
@@ -25,20 +26,6 @@ constexpr double kMaxFrequencyHz = 1e11;
 constexpr double kHzPerMHz = 1e6;
 // How much of a line that makes no sense goes into the message.
 constexpr qsizetype kShownGarbage = 40;
-
-// Marks a stretch in which socket errors belong to the running call.
-class InCall
-{
-public:
-    explicit InCall(bool &flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~InCall() { m_flag = m_was; }
-    InCall(const InCall &) = delete;
-    InCall &operator=(const InCall &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_was;
-};
 
 // A line the operator can read: printable ASCII as it is, the rest as \xNN.
 QString shown(const QByteArray &bytes)
@@ -123,7 +110,7 @@ RigctldSource::~RigctldSource()
 
 void RigctldSource::open()
 {
-    InCall call(m_inCall);
+    const QScopedValueRollback<bool> inCall(m_inCall, true);
     m_failed = false;
     m_socket.setReadBufferSize(kReadBufferSize);
     m_socket.connectToHost(m_address.host, quint16(m_address.port));
@@ -195,7 +182,7 @@ bool RigctldSource::isOpen() const
 
 std::optional<RadioStatus> RigctldSource::poll()
 {
-    InCall call(m_inCall);
+    const QScopedValueRollback<bool> inCall(m_inCall, true);
     checkConnected();
     if (m_owed.empty()) {
         // Nothing was asked that is not answered: whatever waits came unasked.

@@ -1,26 +1,20 @@
 #pragma once
 
+#include "sourceerror.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <functional>
-#include <stdexcept>
 #include <thread>
 
 // An error reported by the serial port: a device that does not exist, is busy
 // or refuses us, or one that fails while we use it (a USB adapter pulled out).
-// The message is written for the operator: it names the device, the system's
-// reason and, where there is one, the fix. The program shows it and ends.
-class SerialError : public std::runtime_error
+class SerialError : public SourceError
 {
 public:
-    explicit SerialError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using SourceError::SourceError;
 };
 
 // The serial port as the radio poll sees it. The real one is QtSerialLink; the

@@ -10,11 +10,7 @@ SerialPollSource::SerialPollSource(SerialLink &link, QString device)
 
 void SerialPollSource::open()
 {
-    try {
-        m_link.open(m_device);
-    } catch (const SerialError &error) {
-        throw SourceError(error.message());
-    }
+    m_link.open(m_device);
 }
 
 void SerialPollSource::close()
@@ -30,9 +26,5 @@ bool SerialPollSource::isOpen() const
 
 std::optional<RadioStatus> SerialPollSource::poll()
 {
-    try {
-        return pollStatus(m_link);
-    } catch (const SerialError &error) {
-        throw SourceError(error.message());
-    }
+    return pollStatus(m_link);
 }

@@ -1,27 +1,12 @@
 #pragma once
 
 #include "radiostatus.h"
+#include "sourceerror.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
-
-// A fault of the place the radio's status comes from: a serial port that does
-// not exist or went away, a rigctld that is not listening or hung up. The
-// message is written for the operator: it names the place, the reason and the
-// fix. The program shows it and ends.
-class SourceError : public std::runtime_error
-{
-public:
-    explicit SourceError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // Where the tick gets the radio's status from: the FT-1000D's own poll over a
 // serial port, or the same questions asked of Hamlib's rigctld. The dial sees

@@ -339,6 +339,53 @@ void TestEndToEnd::hangUpEndsCleanly()
     QVERIFY(!station.timer->isActive());
 }
 
+namespace {
+// What an ordinary user is told on opening the device: a child process gives
+// up root (and, given LOCALES, takes its German locale from there, so that
+// the system's reasons come in German) and opens it through the real link.
+// "opened" when it could.
+QString openAsNobody(const QString &device, const QString &locales = {})
+{
+    const passwd *nobody = getpwnam("nobody");
+    int pipeFds[2];
+    if (!nobody || pipe(pipeFds) != 0)
+        return QStringLiteral("no user nobody, or no pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        QByteArray message = "opened";
+        if (!locales.isEmpty())
+            setenv("LOCPATH", QFile::encodeName(locales).constData(), 1);
+        if (!locales.isEmpty() && !setlocale(LC_ALL, "de_DE.UTF-8")) {
+            message = "no German locale";
+        } else if (setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0
+                   && setuid(nobody->pw_uid) == 0) {
+            try {
+                QtSerialLink link;
+                link.open(device);
+            } catch (const SerialError &error) {
+                message = error.message().toUtf8();
+            }
+        } else {
+            message = "could not become nobody";
+        }
+        const ssize_t written = write(pipeFds[1], message.constData(), size_t(message.size()));
+        _exit(written == message.size() ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    QByteArray message;
+    char buffer[1024];
+    for (ssize_t n; child > 0 && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    close(pipeFds[0]);
+    if (child < 0)
+        return QStringLiteral("could not fork");
+    int status = 0;
+    waitpid(child, &status, 0);
+    return QString::fromUtf8(message);
+}
+} // namespace
+
 void TestEndToEnd::missingDeviceIsNamed()
 {
     Station station(QStringLiteral("/dev/ttyUSB97"));
@@ -360,37 +407,7 @@ void TestEndToEnd::deviceWeMayNotOpenNamesTheFix()
     REQUIRE_SIM(sim);
     QCOMPARE(chmod(qPrintable(sim.path()), 0600), 0);
 
-    int pipeFds[2];
-    QCOMPARE(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        QByteArray message = "opened";
-        if (setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0
-            && setuid(nobody->pw_uid) == 0) {
-            try {
-                QtSerialLink link;
-                link.open(sim.path());
-            } catch (const SerialError &error) {
-                message = error.message().toUtf8();
-            }
-        } else {
-            message = "could not become nobody";
-        }
-        const ssize_t written = write(pipeFds[1], message.constData(), size_t(message.size()));
-        _exit(written == message.size() ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    QByteArray message;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, n);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    const QString text = QString::fromUtf8(message);
+    const QString text = openAsNobody(sim.path());
     QVERIFY2(text.contains(QStringLiteral("You may not open the serial port ") + sim.path()),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("dialout")), qPrintable(text));
@@ -563,42 +580,9 @@ void TestEndToEnd::busyOrRefusedUnderAnotherLanguage()
     if (heldByAnother)
         QCOMPARE(ioctl(slave, TIOCEXCL), 0);
 
-    int pipeFds[2];
-    QCOMPARE(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        QByteArray message = "opened";
-        setenv("LOCPATH", QFile::encodeName(locales.path()).constData(), 1);
-        if (!setlocale(LC_ALL, "de_DE.UTF-8")) {
-            message = "no German locale";
-        } else if (setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0
-                   && setuid(nobody->pw_uid) == 0) {
-            try {
-                QtSerialLink link;
-                link.open(QString::fromLocal8Bit(name));
-            } catch (const SerialError &error) {
-                message = error.message().toUtf8();
-            }
-        } else {
-            message = "could not become nobody";
-        }
-        const ssize_t written = write(pipeFds[1], message.constData(), size_t(message.size()));
-        _exit(written == message.size() ? 0 : 1);
-    }
-    close(pipeFds[1]);
-    QByteArray message;
-    char buffer[1024];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, n);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const QString text = openAsNobody(QString::fromLocal8Bit(name), locales.path());
     close(slave);
     close(master);
-
-    const QString text = QString::fromUtf8(message);
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY2(text.contains(QString::fromLocal8Bit(name)), qPrintable(text));
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A fault of the place the radio's status comes from: a serial port that does
+// not exist, is busy, refuses us or went away, a rigctld that is not listening
+// or hung up. The message is written for the operator: it names the place, the
+// system's reason and, where there is one, the fix. The program shows it and
+// ends. Nothing the radio says is a SourceError: a radio that does not answer
+// only ends the tick.
+class SourceError : public std::runtime_error
+{
+public:
+    explicit SourceError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
