@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sourceerror.h"
+#include "sourcefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,7 +20,7 @@ public:
 // The serial port as the radio poll sees it. The real one is QtSerialLink; the
 // tests drive the poll through scripted fakes that count every query.
 // Every operation throws SerialError when the port reports an error.
-class SerialLink
+class SerialLink : public FailureReporter
 {
 public:
     using Clock = std::chrono::steady_clock;
@@ -59,21 +59,4 @@ public:
     // When the poll last took or dropped bytes: what comes in right behind
     // them still belongs to the same transmission.
     Clock::time_point lastTaken = Clock::time_point::min();
-
-    // Called with the operator's message when the port fails outside any call
-    // of ours (the device hung up between two polls).
-    void setFailureHandler(std::function<void(const QString &)> handler)
-    {
-        m_failureHandler = std::move(handler);
-    }
-
-protected:
-    void reportFailure(const QString &message)
-    {
-        if (m_failureHandler)
-            m_failureHandler(message);
-    }
-
-private:
-    std::function<void(const QString &)> m_failureHandler;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "radiostatus.h"
-#include "sourceerror.h"
+#include "sourcefaults.h"
 
 #include <QString>
 
@@ -18,7 +18,7 @@
 // or the radio behind the source did not answer; the tick then ends and the
 // display stays as it was. It never changes the radio.
 // open() and poll() throw SourceError when the source fails.
-class StatusSource
+class StatusSource : public FailureReporter
 {
 public:
     virtual ~StatusSource() = default;
@@ -27,21 +27,4 @@ public:
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual std::optional<RadioStatus> poll() = 0;
-
-    // Called with the operator's message when the source fails between two
-    // polls (the device hung up while the window waited for the next tick).
-    void setFailureHandler(std::function<void(const QString &)> handler)
-    {
-        m_failureHandler = std::move(handler);
-    }
-
-protected:
-    void reportFailure(const QString &message)
-    {
-        if (m_failureHandler)
-            m_failureHandler(message);
-    }
-
-private:
-    std::function<void(const QString &)> m_failureHandler;
 };

@@ -17,45 +17,7 @@ tunemark="$build/app/tunemark"
 answer="$source_dir/scripts/answer-port-dialog"
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-failures=0
-passes=0
-pass() { echo "PASS: $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-
-find_window() {  # NAME: sets $box
-    box=""
-    for _ in $(seq 200); do
-        box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        [ -n "$box" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-dismiss_message() {
-    local pid="$1"
-    find_window "^Tunemark$" || return 1
-    for _ in $(seq 20); do
-        xdotool windowfocus --sync "$box" 2>/dev/null || true
-        xdotool key Return
-        for _ in $(seq 10); do
-            kill -0 "$pid" 2>/dev/null || return 0
-            sleep 0.05
-        done
-        find_window "^Tunemark$" || return 0
-    done
-}
-
-wait_for_exit() {
-    local pid="$1"
-    for _ in $(seq 400); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    if kill -0 "$pid" 2>/dev/null; then kill "$pid"; status=hung; return; fi
-    status=0
-    wait "$pid" || status=$?
-}
+source "$source_dir/tests/programs.sh"
 
 free_port() {  # a loopback port that takes no connection now
     local port
@@ -103,15 +65,7 @@ bad_address() {  # NAME ADDRESS EXPECTED
     local name="$1" address="$2" expected="$3" log="$work/$1.log"
     "$tunemark" --port "$address" 2> "$log" &
     local pid=$!
-    if ! dismiss_message "$pid"; then
-        fail "$name: no message shown"; kill "$pid" 2>/dev/null || true; return
-    fi
-    wait_for_exit "$pid"
-    if [ "$status" != 1 ]; then fail "$name: exit status $status, not 1"; return; fi
-    if ! grep -qF -- "$expected" "$log" || ! grep -qF -- "$address" "$log"; then
-        fail "$name: the message does not say \"$expected\":"; sed 's/^/    /' "$log"; return
-    fi
-    pass "$name: \"$(grep -m1 '^tunemark:' "$log" | cut -c11-100)...\""
+    ends_with_message "$name" "$pid" "$log" "$expected" "$address"
 }
 bad_address "nothing listening" "127.0.0.1:$(free_port)" "rigctld -m MODEL -r DEVICE"
 bad_address "name that does not resolve" "radio.invalid:4532" "does not resolve"
@@ -144,22 +98,9 @@ if ! find_window "^Tunemark$"; then
     fail "daemon killed: no message shown"; kill "$pid"
 else
     shown_ms=$(( $(date +%s%3N) - killed_at ))
-    hz=$(getconf CLK_TCK)
-    before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-    sleep 2
-    after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-    cpu=$(awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "%.1f", 100 * t / hz / 2 }')
-    echo "daemon killed: message shown ${shown_ms} ms after; CPU while it waits ${cpu} %"
-    if awk -v c="$cpu" 'BEGIN { exit !(c < 20) }'; then pass "daemon killed: no spinning while the message waits"
-    else fail "daemon killed: ${cpu} % CPU while the message waits"; fi
-    dismiss_message "$pid"
-    wait_for_exit "$pid"
-    if [ "$status" = 1 ] && grep -q "went away" "$work/gone.log"; then
-        pass "daemon killed: message names the address and the fix, exit status 1"
-    else
-        fail "daemon killed: exit status $status"; tail -5 "$work/gone.log" | sed 's/^/    /'
-    fi
+    echo "daemon killed: message shown ${shown_ms} ms after"
+    calm_while_message_waits "daemon killed" "$pid"
+    ends_with_message "daemon killed" "$pid" "$work/gone.log" "went away"
 fi
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

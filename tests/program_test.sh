@@ -21,55 +21,7 @@ answer="$source_dir/scripts/answer-port-dialog"
 work=$(mktemp -d)
 chmod 755 "$work"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-failures=0
-passes=0
-pass() { echo "PASS: $1"; passes=$((passes + 1)); }
-fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
-
-# Finds the message box (titled "Tunemark") once it is on the screen.
-find_message() {
-    box=""
-    for _ in $(seq 200); do
-        box=$(xdotool search --onlyvisible --name "^Tunemark$" 2>/dev/null | head -1 || true)
-        [ -n "$box" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
-# Presses OK on the message box, again if the first press came too early,
-# until the program has gone.
-dismiss_message() {
-    local pid="$1"
-    find_message || return 1
-    for _ in $(seq 20); do
-        xdotool windowfocus --sync "$box" 2>/dev/null || true
-        xdotool key Return
-        for _ in $(seq 10); do
-            kill -0 "$pid" 2>/dev/null || return 0
-            sleep 0.05
-        done
-        find_message || return 0
-    done
-}
-
-# Waits for a process to end and sets $status to its exit status ("hung" when
-# it does not end). Not in a subshell: only this shell can wait for its children.
-wait_for_exit() {
-    local pid="$1"
-    # Generous: a sanitizer build takes its time over the leak check at exit.
-    for _ in $(seq 400); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid"
-        status=hung
-        return
-    fi
-    status=0
-    wait "$pid" || status=$?
-}
+source "$source_dir/tests/programs.sh"
 
 start_sim() {
     mkfifo "$work/sim-in-$1"
@@ -90,15 +42,7 @@ bad_port() {
         kill "$pid" 2>/dev/null || true
         fail "$name: no port dialog"; sed 's/^/    /' "$log"; return
     fi
-    if ! dismiss_message "$pid"; then
-        fail "$name: no message shown"; kill "$pid" 2>/dev/null || true; return
-    fi
-    wait_for_exit "$pid"
-    if [ "$status" != 1 ]; then fail "$name: exit status $status, not 1"; return; fi
-    if ! grep -qF -- "$expected" "$log"; then
-        fail "$name: the message does not say \"$expected\":"; sed 's/^/    /' "$log"; return
-    fi
-    pass "$name: \"$(grep -m1 '^tunemark:' "$log" | cut -c11-90)...\""
+    ends_with_message "$name" "$pid" "$log" "$expected"
 }
 
 bad_port "no such device" /dev/ttyUSB97 "/dev/ttyUSB97 does not exist"
@@ -150,28 +94,14 @@ pid=$!
 for _ in $(seq 100); do grep -q "tick: answer" "$work/hangup.log" && break; sleep 0.05; done
 killed_at=$(date +%s%3N)
 kill -9 "$sim_pid"
-find_message || true
+find_window "^Tunemark$" || true
 shown_ms=$(( $(date +%s%3N) - killed_at ))
 if [ -z "$box" ]; then
     fail "hang-up: no message shown"
 else
-    # While the message waits for the operator the program must sleep.
-    hz=$(getconf CLK_TCK)
-    before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-    sleep 2
-    after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-    cpu=$(awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "%.1f", 100 * t / hz / 2 }')
-    echo "hang-up: message shown ${shown_ms} ms after the port went away; CPU while it waits ${cpu} %"
-    if awk -v c="$cpu" 'BEGIN { exit !(c < 20) }'; then pass "hang-up: no spinning while the message waits"
-    else fail "hang-up: ${cpu} % CPU while the message waits"; fi
-    dismiss_message "$pid"
-    wait_for_exit "$pid"
-    if [ "$status" = 1 ] && grep -q "went away" "$work/hangup.log"; then
-        pass "hang-up: message names the port and the fix, exit status 1"
-    else
-        fail "hang-up: exit status $status"; sed 's/^/    /' "$work/hangup.log" | tail -5
-    fi
+    echo "hang-up: message shown ${shown_ms} ms after the port went away"
+    calm_while_message_waits "hang-up" "$pid"
+    ends_with_message "hang-up" "$pid" "$work/hangup.log" "went away"
 fi
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 // A fault of the place the radio's status comes from: a serial port that does
@@ -19,4 +20,26 @@ public:
 
 private:
     QString m_message;
+};
+
+// A source that can fail between two of our calls (a device that hangs up, a
+// daemon that goes away, while the window waits for the next tick) and then
+// tells whoever listens, with the operator's message.
+class FailureReporter
+{
+public:
+    void setFailureHandler(std::function<void(const QString &)> handler)
+    {
+        m_failureHandler = std::move(handler);
+    }
+
+protected:
+    void reportFailure(const QString &message)
+    {
+        if (m_failureHandler)
+            m_failureHandler(message);
+    }
+
+private:
+    std::function<void(const QString &)> m_failureHandler;
 };

@@ -1,0 +1,91 @@
+# Shared by the tests that run the real program on a virtual display: passes
+# and failures, the message box, and how the program ends. Sourced, not run;
+# the sourcing script sets $work.
+
+failures=0
+passes=0
+pass() { echo "PASS: $1"; passes=$((passes + 1)); }
+fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
+# The last line of a run, which CTest's output shows: fails when anything did.
+finish() {
+    echo "$passes passed, $failures failed"
+    [ "$failures" -eq 0 ]
+}
+
+# Finds a window whose title matches NAME once it is on the screen; sets $box.
+find_window() {
+    box=""
+    for _ in $(seq 200); do
+        box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$box" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Presses OK on the program's message box (titled "Tunemark"), again if the
+# first press came too early, until the program has gone.
+dismiss_message() {
+    local pid="$1"
+    find_window "^Tunemark$" || return 1
+    for _ in $(seq 20); do
+        xdotool windowfocus --sync "$box" 2>/dev/null || true
+        xdotool key Return
+        for _ in $(seq 10); do
+            kill -0 "$pid" 2>/dev/null || return 0
+            sleep 0.05
+        done
+        find_window "^Tunemark$" || return 0
+    done
+}
+
+# Waits for a process to end and sets $status to its exit status ("hung" when
+# it does not end). Not in a subshell: only this shell can wait for its children.
+wait_for_exit() {
+    local pid="$1"
+    # Generous: a sanitizer build takes its time over the leak check at exit.
+    for _ in $(seq 400); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        status=hung
+        return
+    fi
+    status=0
+    wait "$pid" || status=$?
+}
+
+# The program PID has put up its message: dismissed, it must end with exit
+# status 1, and its standard error (LOG) must say each EXPECTED text.
+#   ends_with_message NAME PID LOG EXPECTED...
+ends_with_message() {
+    local name="$1" pid="$2" log="$3" expected
+    shift 3
+    if ! dismiss_message "$pid"; then
+        fail "$name: no message shown"; kill "$pid" 2>/dev/null || true; return
+    fi
+    wait_for_exit "$pid"
+    if [ "$status" != 1 ]; then fail "$name: exit status $status, not 1"; return; fi
+    for expected in "$@"; do
+        if ! grep -qF -- "$expected" "$log"; then
+            fail "$name: the message does not say \"$expected\":"; sed 's/^/    /' "$log"; return
+        fi
+    done
+    pass "$name: \"$(grep -m1 '^tunemark:' "$log" | cut -c11-100)...\""
+}
+
+# While its message waits for the operator, the program PID must sleep, not
+# spin on the port or socket that failed.
+#   calm_while_message_waits NAME PID
+calm_while_message_waits() {
+    local name="$1" pid="$2" hz before after cpu
+    hz=$(getconf CLK_TCK)
+    before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    sleep 2
+    after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    cpu=$(awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "%.1f", 100 * t / hz / 2 }')
+    if awk -v c="$cpu" 'BEGIN { exit !(c < 20) }'; then pass "$name: no spinning while the message waits ($cpu % CPU)"
+    else fail "$name: ${cpu} % CPU while the message waits"; fi
+}
