@@ -30,7 +30,7 @@ struct TourStop
 // stop for each of the other modes.
 constexpr std::array<TourStop, 32> kTourStops = {{
     {1.810, kCw},    {1.850, kLsb},                                     // 160 m
-    {3.590, kCw},    {3.710, kCw},    {3.845, kLsb},  {3.885, kAm},     // 80 m
+    {3.560, kCw},    {3.590, kCw},    {3.845, kLsb},  {3.885, kAm},     // 80 m
     {7.040, kCw},    {7.110, kCw},    {7.171, kLsb},  {7.285, kLsb},    // 40 m
     {10.106, kCw},   {10.140, kUsb},                                    // 30 m
     {14.060, kCw},   {14.075, kPkt},  {14.100, kCw},  {14.230, kUsb},   // 20 m

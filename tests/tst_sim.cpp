@@ -195,7 +195,7 @@ void TestSim::tourGlide_data()
     QTest::newRow("half way") << 1500 << 1.830 << "cw";
     QTest::newRow("last step before arriving") << 1900 << 1.846 << "cw";
     QTest::newRow("arrived: the mode changes") << 2000 << 1.850 << "lsb";
-    QTest::newRow("half way to 80 m") << 3500 << 2.720 << "lsb";
+    QTest::newRow("half way to 80 m") << 3500 << 2.705 << "lsb";
     QTest::newRow("the top of 10 m") << 62000 << 29.650 << "fm";
     QTest::newRow("half way back down") << 63500 << 15.730 << "fm";
     QTest::newRow("round again") << 64000 << 1.810 << "cw";
