@@ -9,18 +9,6 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 source_dir="$(cd "$2" && pwd)"
 
-if [ -z "${TUNEMARK_IN_XVFB:-}" ]; then
-    # -ac: the case run as another user must reach the display too.
-    # -noreset: Xvfb otherwise resets when its last client goes, and the next
-    # case's program, starting in that moment, finds no display.
-    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -ac -noreset" "$0" "$build" "$source_dir"
-fi
-
-tunemark="$build/app/tunemark"
-answer="$source_dir/scripts/answer-port-dialog"
-work=$(mktemp -d)
-chmod 755 "$work"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 source "$source_dir/tests/programs.sh"
 
 start_sim() {

@@ -1,6 +1,21 @@
-# Shared by the tests that run the real program on a virtual display: passes
-# and failures, the message box, and how the program ends. Sourced, not run;
-# the sourcing script sets $work.
+# Shared by the tests that run the real program on a virtual display: the
+# display, passes and failures, the message box, and how the program ends.
+# Sourced, not run, by a script called with BUILD_DIR SOURCE_DIR that has set
+# $build and $source_dir; it sets $tunemark, $answer and $work.
+
+# The sourcing script runs again on a virtual display of its own.
+# -ac: a case run as another user must reach the display too.
+# -noreset: Xvfb otherwise resets when its last client goes, and the next
+# case's program, starting in that moment, finds no display.
+if [ -z "${TUNEMARK_IN_XVFB:-}" ]; then
+    TUNEMARK_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -ac -noreset" "$0" "$build" "$source_dir"
+fi
+
+tunemark="$build/app/tunemark"
+answer="$source_dir/scripts/answer-port-dialog"
+work=$(mktemp -d)
+chmod 755 "$work"  # a case run as another user reads its copies from here
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 failures=0
 passes=0

@@ -1,12 +1,12 @@
 // The real main window and the real serial link against ft1000d-sim on a
 // pseudo-terminal.
 #include "dialface.h"
-#include "answerdialog.h"
 #include "dialog.h"
 #include "form1.h"
 #include "pollstatus.h"
 #include "qtseriallink.h"
 #include "simradio.h"
+#include "station.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -32,30 +32,7 @@
 namespace {
 
 // The real window on the real link, its dialog answered with the radio's port.
-struct Station
-{
-    explicit Station(const QString &port)
-    {
-        auto owned = std::make_unique<QtSerialLink>();
-        link = owned.get();
-        form = std::make_unique<Form1>(std::move(owned));
-        form->setErrorPresenter([this](const QString &message) { errors << message; });
-        answerDialog(port);
-        started = form->start();
-        readout = form->findChild<QLineEdit *>(QStringLiteral("Text1"));
-        timer = form->findChild<QTimer *>(QStringLiteral("Timer1"));
-        // The tests call the tick themselves, so that they count ticks, not milliseconds.
-        timer->stop();
-        timer->start(24 * 3600 * 1000);
-    }
-
-    QtSerialLink *link = nullptr;
-    std::unique_ptr<Form1> form;
-    QLineEdit *readout = nullptr;
-    QTimer *timer = nullptr;
-    QStringList errors;
-    bool started = false;
-};
+using Station = StationOn<QtSerialLink>;
 
 // Collects the areas Frame1 repaints.
 class PaintSpy final : public QObject
@@ -78,11 +55,6 @@ bool isColour(const QImage &image, int x, int y, QColor colour)
     return image.pixelColor(x, y).rgb() == colour.rgb();
 }
 
-#define REQUIRE_SIM(sim)                                                                           \
-    do {                                                                                           \
-        if (!(sim).ok())                                                                           \
-            QFAIL(qPrintable((sim).problem()));                                                    \
-    } while (false)
 
 } // namespace
 
@@ -114,7 +86,7 @@ private slots:
 void TestEndToEnd::lineSettingsAsThePortReportsThem()
 {
     SimRadio sim;
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     QtSerialLink link;
     link.open(sim.path());
     termios line{};
@@ -135,7 +107,7 @@ void TestEndToEnd::lineSettingsAsThePortReportsThem()
 void TestEndToEnd::readoutFollowsTheRadio()
 {
     SimRadio sim;
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     Station station(sim.path());
     QVERIFY(station.started);
     QCOMPARE(station.readout->text(), QStringLiteral("10.14000"));
@@ -160,7 +132,7 @@ void TestEndToEnd::readoutFollowsTheRadio()
 void TestEndToEnd::silentRadioLeavesTheReadout()
 {
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("21.2")});
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     Station station(sim.path());
     QVERIFY(station.started);
     station.form->tick();
@@ -185,7 +157,7 @@ void TestEndToEnd::lateAnswerIsDecodedOnTheNextPoll()
     // gives up and leaves what came in the buffer, and the next poll takes it.
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("18.1"), QStringLiteral("--delay"),
                   QStringLiteral("110")});
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     QtSerialLink link;
     link.open(sim.path());
     QVERIFY(!pollStatus(link).has_value());
@@ -200,7 +172,7 @@ void TestEndToEnd::oneTickFollowedThrough()
     // The radio was on 7.040 MHz CW; the operator switches to 14.230 MHz USB.
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("7.04"), QStringLiteral("--mode"),
                   QStringLiteral("cw")});
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     Station station(sim.path());
     QVERIFY(station.started);
     station.form->show();
@@ -269,7 +241,7 @@ void TestEndToEnd::oneTickFollowedThrough()
 void TestEndToEnd::partialAnswersAreNotAnswers()
 {
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("21.06")});
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     Station station(sim.path());
     QVERIFY(station.started);
     station.form->tick();
@@ -297,7 +269,7 @@ void TestEndToEnd::partialAnswersAreNotAnswers()
 void TestEndToEnd::longerAnswersAndNoise()
 {
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("24.95")});
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     Station station(sim.path());
     QVERIFY(station.started);
 
@@ -321,7 +293,7 @@ void TestEndToEnd::longerAnswersAndNoise()
 void TestEndToEnd::hangUpEndsCleanly()
 {
     SimRadio sim;
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     Station station(sim.path());
     QVERIFY(station.started);
     QSignalSpy fatal(station.form.get(), &Form1::fatalError);
@@ -404,7 +376,7 @@ void TestEndToEnd::deviceWeMayNotOpenNamesTheFix()
     if (geteuid() != 0 || !nobody)
         QSKIP("needs root and the user nobody");
     SimRadio sim;
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     QCOMPARE(chmod(qPrintable(sim.path()), 0600), 0);
 
     const QString text = openAsNobody(sim.path());
@@ -436,7 +408,7 @@ void TestEndToEnd::trueAgainSoonAfterAFault()
     constexpr int kMostTicks = 3;
 
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("21.2")});
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     Station station(sim.path());
     QVERIFY(station.started);
     station.form->tick();
@@ -482,7 +454,7 @@ void TestEndToEnd::floodNeverEndsTheProgram()
     constexpr int kTicksToDrain = 50;  // far more than any flood here takes
 
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("14.07")});
-    REQUIRE_SIM(sim);
+    REQUIRE_RUNNING(sim);
     Station station(sim.path());
     QVERIFY(station.started);
     station.form->tick();

@@ -1,7 +1,6 @@
 // The radio followed through Hamlib's rigctld: the real daemon started here on
 // a free loopback port (its dummy radio, and the FT-1000D driver on the
 // simulated radio), and something that answers badly in its place.
-#include "answerdialog.h"
 #include "bandrows.h"
 #include "fakedaemon.h"
 #include "fakelink.h"
@@ -9,6 +8,7 @@
 #include "rigctld.h"
 #include "rigctldsource.h"
 #include "simradio.h"
+#include "station.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -18,56 +18,8 @@
 namespace {
 
 // The main window following a rigctld. Its serial link is a fake that must
-// never be opened; the tests call the tick themselves.
-struct Station
-{
-    // A null typed text answers the port dialog with the address instead of --port.
-    explicit Station(const QString &address, bool throughDialog = false)
-    {
-        auto owned = std::make_unique<FakeLink>();
-        link = owned.get();
-        form = std::make_unique<Form1>(std::move(owned));
-        form->setErrorPresenter([this](const QString &message) { errors << message; });
-        if (throughDialog) {
-            answerDialog(address);
-            started = form->start();
-        } else {
-            started = form->start(address);
-        }
-        readout = form->findChild<QLineEdit *>(QStringLiteral("Text1"));
-        timer = form->findChild<QTimer *>(QStringLiteral("Timer1"));
-        if (started) {
-            timer->stop();
-            timer->start(24 * 3600 * 1000);
-        }
-    }
-
-    // Ticks until the readout shows text, at most `ticks` times: an answer
-    // through a slow radio may take a few ticks.
-    bool tickUntil(const QString &text, int ticks = 60)
-    {
-        for (int i = 0; i < ticks && errors.isEmpty(); ++i) {
-            form->tick();
-            if (readout->text() == text)
-                return true;
-        }
-        qWarning() << "readout" << readout->text() << "errors" << errors;
-        return false;
-    }
-
-    FakeLink *link = nullptr;
-    std::unique_ptr<Form1> form;
-    QLineEdit *readout = nullptr;
-    QTimer *timer = nullptr;
-    QStringList errors;
-    bool started = false;
-};
-
-#define REQUIRE(thing)                                                                             \
-    do {                                                                                           \
-        if (!(thing).ok())                                                                         \
-            QFAIL(qPrintable((thing).problem()));                                                  \
-    } while (false)
+// never be opened.
+using Station = StationOn<FakeLink>;
 
 QString loopback(quint16 port)
 {
@@ -202,10 +154,10 @@ void TestRigctld::dialFollowsTheDummyRadio()
     QFETCH(QString, host);
     QFETCH(bool, throughDialog);
     Rigctld daemon(QStringLiteral("1"), {}, bind);
-    REQUIRE(daemon);
+    REQUIRE_RUNNING(daemon);
     // The dummy radio starts on 145 MHz in FM; a second client tunes it.
     Station station(QStringLiteral("%1:%2").arg(host, QString::number(daemon.port())),
-                    throughDialog);
+                    throughDialog ? Station::Start::ThroughDialog : Station::Start::WithPort);
     QVERIFY2(station.started, qPrintable(station.errors.join(u'\n')));
     QVERIFY(!station.link->opened);
     QVERIFY(station.tickUntil(QStringLiteral("145.0000")));
@@ -245,7 +197,7 @@ void TestRigctld::daemonWithVfoOptionIsAskedForTheCurrentVfo()
 {
     QFETCH(bool, vfoOption);
     Rigctld daemon(QStringLiteral("1"), vfoOption ? QStringList{QStringLiteral("--vfo")} : QStringList{});
-    REQUIRE(daemon);
+    REQUIRE_RUNNING(daemon);
     QVERIFY(rigctl(loopback(daemon.port()), vfoOption ? QStringList{QStringLiteral("F"), QStringLiteral("currVFO"),
                                                            QStringLiteral("21074000")}
                                              : QStringList{QStringLiteral("F"), QStringLiteral("21074000")}));
@@ -274,8 +226,8 @@ void TestRigctld::daemonKilledWhileFollowingEndsWithAMessage()
 {
     QFETCH(bool, inATick);
     Rigctld daemon(QStringLiteral("1"));
-    REQUIRE(daemon);
-    Station station(loopback(daemon.port()));
+    REQUIRE_RUNNING(daemon);
+    Station station(loopback(daemon.port()), Station::Start::WithPort);
     QVERIFY(station.started);
     QVERIFY(station.tickUntil(QStringLiteral("145.0000")));
     QSignalSpy fatal(station.form.get(), &Form1::fatalError);
@@ -310,7 +262,7 @@ void TestRigctld::addressWithNothingThereEndsWithAMessage()
 {
     QFETCH(QString, address);
     QFETCH(QString, mentions);
-    Station station(address);
+    Station station(address, Station::Start::WithPort);
     QVERIFY(!station.started);
     QCOMPARE(station.errors.size(), 1);
     QVERIFY2(station.errors.front().contains(mentions), qPrintable(station.errors.front()));
@@ -322,7 +274,7 @@ void TestRigctld::addressWithNothingThereEndsWithAMessage()
 void TestRigctld::refusedAnswersLeaveTheDisplayAsItWas()
 {
     FakeDaemon daemon(FakeDaemon::Kind::Refusing);
-    Station station(loopback(daemon.port()));
+    Station station(loopback(daemon.port()), Station::Start::WithPort);
     QVERIFY(station.started);
     const QString before = station.readout->text();
     const DialElement pointer = station.form->dial().element(u"Line12");
@@ -377,7 +329,7 @@ void TestRigctld::garbageEndsWithAMessage()
 {
     QFETCH(int, kind);
     FakeDaemon daemon{FakeDaemon::Kind(kind)};
-    Station station(loopback(daemon.port()));
+    Station station(loopback(daemon.port()), Station::Start::WithPort);
     QSignalSpy fatal(station.form.get(), &Form1::fatalError);
     for (int i = 0; i < 20 && station.errors.isEmpty(); ++i)
         station.form->tick();
@@ -392,12 +344,12 @@ void TestRigctld::garbageEndsWithAMessage()
 void TestRigctld::ft1000dDriverOnTheSimulatedRadio()
 {
     SimRadio radio;
-    REQUIRE(radio);
+    REQUIRE_RUNNING(radio);
     // Hamlib's FT-1000D driver, rig model 1003, on the simulator's pseudo-terminal.
     Rigctld daemon(QStringLiteral("1003"),
                    {QStringLiteral("-r"), radio.path(), QStringLiteral("-s"), QStringLiteral("4800")});
-    REQUIRE(daemon);
-    Station station(loopback(daemon.port()));
+    REQUIRE_RUNNING(daemon);
+    Station station(loopback(daemon.port()), Station::Start::WithPort);
     QVERIFY2(station.started, qPrintable(station.errors.join(u'\n')));
     QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
     QCOMPARE(int(station.form->markerMemory().lastBandCode), 17);
