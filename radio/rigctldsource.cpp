@@ -217,11 +217,22 @@ std::optional<RadioStatus> RigctldSource::poll()
 
 void RigctldSource::send(const QByteArray &commands)
 {
-    m_sent += commands;
+    for (const QByteArray &question : commands.split('\n')) {
+        if (!question.isEmpty())
+            m_asked.insert(question);
+    }
     if (m_socket.write(commands) != commands.size())
         failGone();
     // The window does not return to its event loop before the answer is in.
     m_socket.flush();
+}
+
+QByteArray RigctldSource::sent() const
+{
+    QByteArray lines;
+    for (const QByteArray &question : m_asked)
+        lines += question + '\n';
+    return lines;
 }
 
 void RigctldSource::takeLines()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 
 // Where a rigctld listens, as the operator types it: HOST:PORT, with the host
 // a name that starts with a letter (localhost, shack-pc.local), a dotted IPv4
@@ -66,8 +67,9 @@ public:
 
     // Whether the daemon wants a VFO in each command (started with --vfo).
     bool vfoMode() const { return m_vfoMode; }
-    // Questions sent so far, for the tests: every one of them only reads.
-    const QByteArray &sent() const { return m_sent; }
+    // The different questions sent so far, one a line, for the tests: every
+    // one of them only reads.
+    QByteArray sent() const;
 
 private:
     enum class Answer { CheckVfo, Frequency, Mode, Passband };
@@ -88,7 +90,9 @@ private:
     RigctldAddress m_address;
     BandCodeFor m_bandCodeFor;
     QTcpSocket m_socket;
-    QByteArray m_sent;
+    // Each question once, however many ticks asked it: an evening of ticks
+    // must not grow the program.
+    std::set<QByteArray> m_asked;
     bool m_vfoMode = false;
     bool m_failed = false;
     bool m_inCall = false;
