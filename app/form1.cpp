@@ -161,7 +161,7 @@ std::unique_ptr<StatusSource> Form1::sourceFor(const PortEntry &entry, QString *
             *problem = tr("\"%1\" is not a rigctld address Tunemark can use: the port after "
                           "the colon must be a number from 1 to 65535.\n\nStart Tunemark again "
                           "and type the address as HOST:PORT, for example localhost:4532.")
-                           .arg(entry.text);
+                           .arg(quotedEntry(entry.text));
             return {};
         }
         return std::make_unique<RigctldSource>(*address, &bandCodeForFrequency);
