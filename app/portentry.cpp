@@ -65,29 +65,27 @@ std::optional<double> leadingNumber(const QString &text)
                     : std::numeric_limits<double>::infinity();
 }
 
-PortEntry readPortEntry(const QString &text)
-{
-    return readPortEntry(text, text);
-}
-
-PortEntry readPortEntry(const QString &text, const QString &typed)
+namespace {
+// Reads text as the entry that `typed` stands for; messages quote `typed`.
+PortEntry readEntry(const QString &text, const QString &typed)
 {
     PortEntry entry;
     entry.text = typed;
 
     const QString trimmed = text.trimmed();
-    // A device name: a path, or a name that starts with a letter (COM12,
-    // ttyUSB0). Those that hold no blanks only: "one" is not a device.
-    static const QRegularExpression deviceName(
-        QStringLiteral(R"(^(/|\\\\\.\\)\S+$|^(COM\d+|tty\S+|cu\.\S+|rfcomm\d+)$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const std::optional<double> value = leadingNumber(text);
     // COMn is what the port dialog's own hint calls port n, and what a Windows
     // user types: it is port n on every system (/dev/ttyS{n-1} on Linux).
     static const QRegularExpression comName(QStringLiteral(R"(^COM(\d+)$)"),
                                             QRegularExpression::CaseInsensitiveOption);
     if (const auto com = comName.match(trimmed); com.hasMatch())
-        return readPortEntry(com.captured(1), text);
+        return readEntry(com.captured(1), typed);
+
+    // A device name: a path, or a name that starts with a letter (ttyUSB0,
+    // cu.usbserial). Those that hold no blanks only: "one" is not a device.
+    static const QRegularExpression deviceName(
+        QStringLiteral(R"(^(/|\\\\\.\\)\S+$|^(tty\S+|cu\.\S+|rfcomm\d+)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const std::optional<double> value = leadingNumber(text);
     if (!value && deviceName.match(trimmed).hasMatch()) {
         entry.kind = PortEntry::Kind::Device;
         entry.device = trimmed;
@@ -103,4 +101,10 @@ PortEntry readPortEntry(const QString &text, const QString &typed)
     }
     entry.number = int(rounded);
     return entry;
+}
+} // namespace
+
+PortEntry readPortEntry(const QString &text)
+{
+    return readEntry(text, text);
 }

@@ -30,5 +30,3 @@ struct PortEntry
 std::optional<double> leadingNumber(const QString &text);
 
 PortEntry readPortEntry(const QString &text);
-// The same, for text that stands for what the operator typed (typed is kept for messages).
-PortEntry readPortEntry(const QString &text, const QString &typed);
