@@ -76,8 +76,7 @@ QRegion DialWidget::pixelsToRepaint(const std::vector<QRectF> &areas)
 
 void DialWidget::repaintAreas(const std::vector<QRectF> &areas)
 {
-    for (const QRect &rect : pixelsToRepaint(areas))
-        update(rect);
+    update(pixelsToRepaint(areas));
 }
 
 void DialWidget::rebuildLayers(qreal ratio)
