@@ -17,7 +17,7 @@ QString serialDeviceForPort(int portNumber);
 // in the receive buffer. Bytes that arrive while it is full wait in the
 // system's own buffer until the poll takes or drops them; neither a full
 // buffer nor a flood of bytes holds up the request.
-class QtSerialLink final : public QObject, public SerialLink
+class QtSerialLink : public QObject, public SerialLink
 {
     Q_OBJECT
 

@@ -34,6 +34,21 @@ namespace {
 // The real window on the real link, its dialog answered with the radio's port.
 using Station = StationOn<QtSerialLink>;
 
+// The real link, saying how many bytes the poll took last: whether the bytes
+// right behind an answer are taken with it or left for the next poll depends
+// on how soon after the answer's last byte the poll came round.
+class CountingLink final : public QtSerialLink
+{
+public:
+    QByteArray takeAll() override
+    {
+        QByteArray bytes = QtSerialLink::takeAll();
+        lastTaken = bytes.size();
+        return bytes;
+    }
+    qint64 lastTaken = 0;
+};
+
 // Collects the areas Frame1 repaints.
 class PaintSpy final : public QObject
 {
@@ -270,15 +285,15 @@ void TestEndToEnd::longerAnswersAndNoise()
 {
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("24.95")});
     REQUIRE_RUNNING(sim);
-    Station station(sim.path());
+    StationOn<CountingLink> station(sim.path());
     QVERIFY(station.started);
 
-    // A record with four bytes after it: the first record is decoded, the
-    // extra bytes wait for the next poll.
+    // A record with four bytes after it: the first record is decoded, and the
+    // four extra bytes are all there, taken with it or waiting for the next poll.
     QVERIFY(sim.command(QStringLiteral("extra 4")));
     station.form->tick();
     QCOMPARE(station.readout->text(), QStringLiteral("24.95000"));
-    QTRY_COMPARE(station.link->bytesWaiting(), 4);
+    QTRY_COMPARE(station.link->lastTaken - kReplyLength + station.link->bytesWaiting(), 4);
 
     // Noise on the line: whatever comes is decoded; the program goes on.
     QVERIFY(sim.command(QStringLiteral("extra 0")));
