@@ -36,6 +36,21 @@ constexpr int kFrameMarginTwips = 100;
 // The readout shrinks no further than this to fit a long text.
 constexpr int kSmallestReadoutPx = 8;
 
+// The status line: one line of the row captions' bold font in the free
+// stretch right of the 30 m row, between its notes and the 20 m row's notes,
+// clear of the scale captions, the legend and every pointer place.
+constexpr int kStatusLeft = 1920;
+constexpr int kStatusTop = 2310;
+constexpr int kStatusWidth = 6120;
+constexpr int kStatusHeight = 255;
+// Grey digits while nothing is heard: an old reading is still legible, but
+// does not read as the radio's frequency now.
+const QColor kSilentDigits{0x90, 0x90, 0x90};
+// The readout's box while the signal would leave the operator's privileges;
+// the digits stay black on it.
+const QColor kWarningBox{0xFF, 0xB0, 0x30};
+const QColor kWarningText{0xA0, 0x00, 0x00};
+
 // What the operator typed, as a message quotes it: cut short with an ellipsis
 // when it is long, so that the advice after it still shows in the message box.
 constexpr qsizetype kQuotedEntryChars = 40;
@@ -85,6 +100,13 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     QPalette caption = Label59->palette();
     caption.setColor(QPalette::WindowText, Qt::black);
     Label59->setPalette(caption);
+
+    lblStatus = new QLabel(Frame1);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setGeometry(twipsToWidgetRect(kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight));
+    lblStatus->setFont(dialFont(DialFont::RowCaption));
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblStatus->hide();
 
     Command1 = new QPushButton(tr("Exit"), Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -234,6 +256,51 @@ void Form1::showFrequency(double frequencyMHz)
         return;
     Text1->setText(text);
     fitReadout();
+}
+
+void Form1::setNoAnswer(const QString &text)
+{
+    if (m_noAnswer == text)
+        return;
+    m_noAnswer = text;
+    showStatusLine();
+}
+
+void Form1::setPrivilegeNote(const QString &text, bool warning)
+{
+    if (m_privilegeNote == text && m_outside == warning)
+        return;
+    m_privilegeNote = text;
+    m_outside = warning;
+    showStatusLine();
+}
+
+QString Form1::statusText() const
+{
+    return m_noAnswer.isEmpty() ? m_privilegeNote : m_noAnswer;
+}
+
+void Form1::showStatusLine()
+{
+    const bool silent = !m_noAnswer.isEmpty();
+    const bool warning = !silent && m_outside;
+    const QString text = statusText();
+
+    QPalette readout = Text1->palette();
+    readout.setColor(QPalette::Base, warning ? kWarningBox : QColor(Qt::white));
+    readout.setColor(QPalette::Text, silent ? kSilentDigits : QColor(Qt::black));
+    Text1->setPalette(readout);
+    Text1->setAccessibleDescription(text);
+
+    QPalette line = lblStatus->palette();
+    line.setColor(QPalette::WindowText, warning ? kWarningText : QColor(Qt::black));
+    lblStatus->setPalette(line);
+    // A text too long for the line (a long device name) ends in an ellipsis
+    // there; the whole of it is the tooltip and the readout's description.
+    lblStatus->setText(QFontMetrics(lblStatus->font())
+                           .elidedText(text, Qt::ElideRight, lblStatus->width()));
+    lblStatus->setToolTip(text);
+    lblStatus->setVisible(!text.isEmpty());
 }
 
 void Form1::fitReadout()

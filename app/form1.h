@@ -53,6 +53,17 @@ public:
 
     void showFrequency(double frequencyMHz);
 
+    // The window's one status line, and the readout's look with it. Silence
+    // wins over a privilege warning: a warning about an old reading means
+    // nothing. An empty text clears that part.
+    //   setNoAnswer: "No answer ..." while nothing is heard, or the port or
+    //     daemon being waited for; the readout's digits turn grey.
+    //   setPrivilegeNote: "Outside ..." (warning true: the readout's box
+    //     turns the warning colour), or a plain note on the privileges shown.
+    void setNoAnswer(const QString &text);
+    void setPrivilegeNote(const QString &text, bool warning);
+    QString statusText() const;
+
     const DialFace &dial() const { return m_dial.face; }
     const MarkerMemory &markerMemory() const { return m_markers; }
 
@@ -70,6 +81,7 @@ private:
     QString deviceFor(const PortEntry &entry, QString *problem) const;
     std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
     void fitReadout();
+    void showStatusLine();
 
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port
@@ -81,10 +93,14 @@ private:
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;
     bool m_inTick = false;
+    QString m_noAnswer;
+    QString m_privilegeNote;
+    bool m_outside = false;
 
     DialWidget *Frame1 = nullptr;
     QLineEdit *Text1 = nullptr;
     QLabel *Label59 = nullptr;
+    QLabel *lblStatus = nullptr;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
     QTimer *Timer1 = nullptr;

@@ -76,6 +76,7 @@ private slots:
     void readoutShowsTheWholeReading();
 
     void lightsButtonSwitchesTheBacklight();
+    void statusLineSaysWhatTheReadoutCannot();
     void exitAndCloseBoxStopTheTimerFirst_data();
     void exitAndCloseBoxStopTheTimerFirst();
 };
@@ -359,6 +360,48 @@ void TestForm1::readoutShowsTheWholeReading()
     // The normal five-decimal text keeps the full 18 pt.
     if (text.size() <= 8)
         QCOMPARE(readout->font().pixelSize(), 24);
+}
+
+void TestForm1::statusLineSaysWhatTheReadoutCannot()
+{
+    auto s = startForm(QStringLiteral("1"));
+    Form1 &form = *s->form;
+    auto *readout = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *line = form.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QVERIFY(line);
+    const auto digits = [&] { return readout->palette().color(QPalette::Text); };
+    const auto box = [&] { return readout->palette().color(QPalette::Base); };
+    const auto shown = [&] { return line->isVisibleTo(&form) ? line->toolTip() : QString(); };
+
+    const QString outside = QStringLiteral("Outside General privileges: phone on 75 m is 3.800-4.000 MHz");
+    form.setPrivilegeNote(outside, true);
+    QCOMPARE(shown(), outside);
+    QCOMPARE(readout->accessibleDescription(), outside);
+    QCOMPARE(digits(), QColor(Qt::black));
+    QVERIFY(box() != QColor(Qt::white));
+
+    // Nothing heard: the silence is what the line says, the digits go grey
+    // and the warning colour goes, since it was about an old reading.
+    const QString silent = QStringLiteral("No answer from the radio since 21:04:17");
+    form.setNoAnswer(silent);
+    QCOMPARE(shown(), silent);
+    QCOMPARE(readout->accessibleDescription(), silent);
+    QVERIFY(digits() != QColor(Qt::black));
+    QCOMPARE(box(), QColor(Qt::white));
+
+    form.setNoAnswer({});
+    QCOMPARE(shown(), outside);
+    form.setPrivilegeNote({}, false);
+    QVERIFY(line->isHidden());
+    QCOMPARE(readout->accessibleDescription(), QString());
+    QCOMPARE(digits(), QColor(Qt::black));
+    QCOMPARE(box(), QColor(Qt::white));
+
+    // The line lies inside the frame and clear of the readout and the buttons.
+    auto *frame = form.findChild<QWidget *>(QStringLiteral("Frame1"));
+    QVERIFY(frame->rect().contains(line->geometry()));
+    for (const char *name : {"Text1", "Label59", "Command1", "Command2"})
+        QVERIFY2(!line->geometry().intersects(frame->findChild<QWidget *>(QLatin1String(name))->geometry()), name);
 }
 
 void TestForm1::lightsButtonSwitchesTheBacklight()
