@@ -23,6 +23,7 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 // Off unless asked for with QT_LOGGING_RULES="tunemark.tick.debug=true": one
@@ -51,15 +52,22 @@ const QColor kSilentDigits{0x90, 0x90, 0x90};
 const QColor kWarningBox{0xFF, 0xB0, 0x30};
 const QColor kWarningText{0xA0, 0x00, 0x00};
 
-// What the operator typed, as a message quotes it: cut short with an ellipsis
-// when it is long, so that the advice after it still shows in the message box.
-constexpr qsizetype kQuotedEntryChars = 40;
-
-QString quotedEntry(const QString &typed)
+// Why typed text with no number cannot be a port's name, when it holds
+// characters that no port's name has.
+QString whatNoPortNameHolds(const QString &typed)
 {
-    if (typed.size() <= kQuotedEntryChars)
-        return typed;
-    return typed.left(kQuotedEntryChars - 1) + QChar(0x2026);
+    const QString trimmed = typed.trimmed();
+    if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) {
+            return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        }))
+        return Form1::tr(" It holds a line break, which no port's name has.");
+    if (std::any_of(trimmed.begin(), trimmed.end(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return Form1::tr(" It holds a control character, which no port's name has.");
+    if (trimmed.contains(QLatin1Char(':')))
+        return Form1::tr(" A colon belongs in a rigctld address, the machine's name before it "
+                         "and the port after it, as in localhost:4532.");
+    return {};
 }
 } // namespace
 
@@ -133,6 +141,10 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     Timer1->setInterval(kTickInterval);
     connect(Timer1, &QTimer::timeout, this, &Form1::tick);
 
+    m_reconnect = new QTimer(this);
+    m_reconnect->setInterval(kReconnectInterval);
+    connect(m_reconnect, &QTimer::timeout, this, &Form1::tryReconnect);
+
     m_presentError = [this](const QString &message) {
         QMessageBox::critical(isVisible() ? this : nullptr, tr("Tunemark"), message);
     };
@@ -160,17 +172,21 @@ QString Form1::deviceFor(const PortEntry &entry, QString *problem) const
     case PortEntry::Kind::Overflow:
         *problem = tr("\"%1\" is not a port number Tunemark can use: it lies outside "
                       "-32768 to 32767.\n\n%2")
-                       .arg(quotedEntry(entry.text), fix);
+                       .arg(quotedForMessage(entry.text), fix);
         return {};
     case PortEntry::Kind::Number:
         if (entry.number >= 1)
             return serialDeviceForPort(entry.number);
         if (entry.text.trimmed().isEmpty())
             *problem = tr("No port was typed in the port dialog.\n\n%1").arg(fix);
+        else if (entry.noNumber)
+            *problem = tr("\"%1\" does not name a serial port: it is neither a port number nor "
+                          "a device name.%2\n\n%3")
+                           .arg(quotedForMessage(entry.text), whatNoPortNameHolds(entry.text), fix);
         else
             *problem = tr("\"%1\" does not name a serial port: port numbers start at 1 "
                           "(port %2 is not valid).\n\n%3")
-                           .arg(quotedEntry(entry.text), QString::number(entry.number), fix);
+                           .arg(quotedForMessage(entry.text), QString::number(entry.number), fix);
         return {};
     }
     return {};
@@ -183,7 +199,7 @@ std::unique_ptr<StatusSource> Form1::sourceFor(const PortEntry &entry, QString *
             *problem = tr("\"%1\" is not a rigctld address Tunemark can use: the port after "
                           "the colon must be a number from 1 to 65535.\n\nStart Tunemark again "
                           "and type the address as HOST:PORT, for example localhost:4532.")
-                           .arg(quotedEntry(entry.text));
+                           .arg(quotedForMessage(entry.text));
             return {};
         }
         return std::make_unique<RigctldSource>(*address, &bandCodeForFrequency);
@@ -211,13 +227,14 @@ bool Form1::start(const std::optional<QString> &port)
         fail(problem);
         return false;
     }
-    m_source->setFailureHandler([this](const QString &message) { fail(message); });
+    m_source->setFailureHandler([this](const SourceError &error) { sourceFailed(error); });
     try {
         m_source->open();
     } catch (const SourceError &error) {
         fail(error.message());
         return false;
     }
+    setNoAnswer(silenceText());
 
     Timer1->start();
     m_dial.face.setVisible(u"Image1", true);
@@ -239,14 +256,74 @@ void Form1::tick()
             showFrequency(status->frequencyMHz);
             applyStatus(m_dial, m_markers, *status);
             Frame1->repaintAreas(m_dial.face.takeDirty());
+            heard();
             qCDebug(lcTick, "answer, readout %s", qPrintable(Text1->text()));
         } else {
+            notHeard();
             qCDebug(lcTick, "no answer");
         }
     } catch (const SourceError &error) {
-        fail(error.message());
+        sourceFailed(error);
     }
     m_inTick = false;
+}
+
+void Form1::heard()
+{
+    m_ticksWithoutAnswer = 0;
+    m_lastAnswer = QTime::currentTime();
+    setNoAnswer({});
+}
+
+void Form1::notHeard()
+{
+    ++m_ticksWithoutAnswer;
+    if (m_lastAnswer.isNull() || m_ticksWithoutAnswer >= kSilentTicks)
+        setNoAnswer(silenceText());
+}
+
+QString Form1::silenceText() const
+{
+    if (m_lastAnswer.isNull())
+        return tr("No answer from the radio yet");
+    return tr("No answer from the radio since %1")
+        .arg(m_lastAnswer.toString(QStringLiteral("HH:mm:ss")));
+}
+
+void Form1::sourceFailed(const SourceError &error)
+{
+    if (error.isLost())
+        lose(error);
+    else
+        fail(error.message());
+}
+
+void Form1::lose(const SourceError &error)
+{
+    if (m_lost || m_failed)
+        return;
+    m_lost = true;
+    Timer1->stop();
+    if (m_source->isOpen())
+        m_source->close();
+    // One line for the loss and one for the return, however long the wait.
+    std::fprintf(stderr, "tunemark: %s\n", qPrintable(error.message()));
+    setNoAnswer(error.waiting());
+    m_reconnect->start();
+}
+
+void Form1::tryReconnect()
+{
+    if (!m_lost || !m_source->reopen())
+        return;
+    m_lost = false;
+    m_reconnect->stop();
+    std::fprintf(stderr, "tunemark: %s is back: following the radio again\n",
+                 qPrintable(m_source->place()));
+    // Grey until the radio answers through it.
+    m_ticksWithoutAnswer = kSilentTicks;
+    setNoAnswer(silenceText());
+    Timer1->start();
 }
 
 void Form1::showFrequency(double frequencyMHz)
@@ -345,6 +422,7 @@ void Form1::fail(const QString &message)
 void Form1::shutdown()
 {
     Timer1->stop();
+    m_reconnect->stop();
     if (m_source && m_source->isOpen())
         m_source->close();
 }

@@ -8,6 +8,7 @@
 #include "seriallink.h"
 #include "statussource.h"
 
+#include <QTime>
 #include <QWidget>
 
 #include <chrono>
@@ -32,6 +33,11 @@ class Form1 final : public QWidget
 
 public:
     static constexpr std::chrono::milliseconds kTickInterval{100};
+    // Ticks without an answer before the window says the radio is not heard:
+    // one second. A single lost or late answer is no news to the operator.
+    static constexpr int kSilentTicks = 10;
+    // How often a lost port or daemon is opened again.
+    static constexpr std::chrono::milliseconds kReconnectInterval{1000};
 
     // The port comes from the caller so that tests can hand in a scripted one.
     explicit Form1(std::unique_ptr<SerialLink> link, QWidget *parent = nullptr);
@@ -46,7 +52,15 @@ public:
     bool start(const std::optional<QString> &port = std::nullopt);
 
     // One tick: poll the radio and, when it answered, move the display.
+    // Before the first answer, and once kSilentTicks ticks have passed without
+    // one, the status line says so ("No answer from the radio since 21:04:17").
+    // A port or daemon that goes away is waited for (see tryReconnect).
     void tick();
+
+    // While the port or daemon is lost: one attempt to open it again, as its
+    // timer makes about once a second. Back, the ticks go on.
+    void tryReconnect();
+    bool isWaitingForSource() const { return m_lost; }
 
     // How an error is put to the operator; a message box unless replaced.
     void setErrorPresenter(std::function<void(const QString &)> presenter);
@@ -68,8 +82,10 @@ public:
     const MarkerMemory &markerMemory() const { return m_markers; }
 
 signals:
-    // The source failed while the program ran: the operator has been told, the
-    // timer is stopped and the port closed; the program ends with this code.
+    // The source failed while the program ran in a way that waiting cannot
+    // mend (something that does not talk as rigctld does): the operator has
+    // been told, the timer is stopped and the port closed; the program ends
+    // with this code. A port or daemon that goes away is waited for instead.
     void fatalError(int exitCode);
 
 protected:
@@ -77,6 +93,11 @@ protected:
 
 private:
     void fail(const QString &message);
+    void sourceFailed(const SourceError &error);
+    void heard();
+    void notHeard();
+    QString silenceText() const;
+    void lose(const SourceError &error);
     void shutdown();
     QString deviceFor(const PortEntry &entry, QString *problem) const;
     std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
@@ -93,6 +114,11 @@ private:
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;
     bool m_inTick = false;
+    // Silence: ticks in a row without an answer, and when the last one came
+    // (null before the first).
+    int m_ticksWithoutAnswer = 0;
+    QTime m_lastAnswer;
+    bool m_lost = false;  // the port or daemon went away; m_reconnect runs
     QString m_noAnswer;
     QString m_privilegeNote;
     bool m_outside = false;
@@ -104,4 +130,5 @@ private:
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
     QTimer *Timer1 = nullptr;
+    QTimer *m_reconnect = nullptr;
 };

@@ -92,6 +92,7 @@ PortEntry readEntry(const QString &text, const QString &typed)
         return entry;
     }
 
+    entry.noNumber = !value;
     // Round halves to even, as the default floating-point rounding does.
     const double rounded = std::nearbyint(value.value_or(0.0));
     if (!(rounded >= std::numeric_limits<std::int16_t>::min()

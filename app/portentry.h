@@ -24,6 +24,9 @@ struct PortEntry
     int number = 1;
     QString device;
     QString text;  // what was typed, for messages
+    // Number 0 because the text holds no number at all (nor names a device),
+    // not because 0 was typed: a message must not call it "port 0".
+    bool noNumber = false;
 };
 
 // The number at the start of text, with blanks skipped: nothing when there is none.

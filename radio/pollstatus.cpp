@@ -42,6 +42,10 @@ Leftovers settleLeftovers(SerialLink &link, qint64 waiting)
         if (link.now() >= giveUp) {
             link.discardWaiting();
             link.lastTaken = link.now();
+            // What comes after a cut into a stream (answers to requests a
+            // stalled far end read all at once, back to back) starts anywhere
+            // inside a record: no longer the whole answer that was owed.
+            link.answerOwed = false;
             return Leftovers::Noise;
         }
     }

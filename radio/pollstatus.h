@@ -51,9 +51,11 @@ struct PollOutcome
 // - otherwise they cannot be a whole answer (a cut answer, bytes beyond an
 //   answer's 16, noise) and are dropped before the request is written, so one
 //   lost, extra or garbled byte costs at most the tick it happens in;
-// - while the line never falls quiet (a flood of noise) they are dropped, no
+// - while the line never falls quiet (a flood of noise, or a backlog of
+//   answers a stalled far end sends back to back) they are dropped, no
 //   request is written and the poll returns nothing: an answer sent into the
-//   noise could not be told from it. The receive buffer never holds more than
+//   noise could not be told from it. No answer is owed after that: what
+//   arrives behind a cut may begin inside a record. The receive buffer never holds more than
 //   kReceiveBufferSize bytes, and the look sleeps between two counts.
 // Nothing is judged by content: only by count and by the quiet between answers.
 //

@@ -1,5 +1,7 @@
 #include "qtseriallink.h"
 
+#include "portholders.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -10,22 +12,46 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
 constexpr std::chrono::milliseconds kWriteTimeout{1000};
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Tunemark", text);
+}
+
 #ifdef Q_OS_UNIX
+// Qt's own rule: a bare name is a device in /dev.
+QString pathOf(const QString &device)
+{
+    return device.startsWith(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device;
+}
+
 // Whether this user may read and write the device at all.
 bool mayOpen(const QString &device)
 {
-    // Qt's own rule: a bare name is a device in /dev.
-    const QString path = device.startsWith(QLatin1Char('/')) ? device
-                                                              : QStringLiteral("/dev/") + device;
-    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+    return ::access(QFile::encodeName(pathOf(device)).constData(), R_OK | W_OK) == 0;
+}
+
+bool isTooLong(const QString &device)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(pathOf(device)).constData(), &st) != 0 && errno == ENAMETOOLONG;
 }
 #endif
+
+// "rigctld (process 4711)", for each holder, joined.
+QString describeHolders(const QList<PortHolder> &holders)
+{
+    QStringList named;
+    for (const PortHolder &holder : holders)
+        named << tr("%1 (process %2)").arg(holder.program, QString::number(holder.pid));
+    return named.join(QStringLiteral(", "));
+}
 
 bool isError(QSerialPort::SerialPortError error)
 {
@@ -55,8 +81,10 @@ QtSerialLink::~QtSerialLink()
 void QtSerialLink::open(const QString &device)
 {
     const QScopedValueRollback<bool> inCall(m_inCall, true);
+    const QScopedValueRollback<bool> opening(m_opening, true);
     m_device = device;
     m_failed = false;
+    refuseUnusable(device);
     m_port.setPortName(device);
     m_port.setBaudRate(kBaudRate);
     m_port.setDataBits(QSerialPort::Data8);
@@ -68,6 +96,40 @@ void QtSerialLink::open(const QString &device)
         fail();
     setModemLine(&QSerialPort::setDataTerminalReady, true);
     setModemLine(&QSerialPort::setRequestToSend, false);
+    // Opened again after a fault: what waited on the line then (requests a
+    // stalled device never passed on, bytes nobody was reading) is not ours.
+    m_port.clear(QSerialPort::AllDirections);
+    m_port.clearError();
+}
+
+void QtSerialLink::refuseUnusable([[maybe_unused]] const QString &device) const
+{
+#ifdef Q_OS_UNIX
+    // Qt reports a name longer than the system takes as a device we may not open.
+    if (isTooLong(device))
+        throw SerialError(tr("The name of the serial port \"%1\" is too long for the system: "
+                             "%2 characters.\n\nCheck what was typed, then start Tunemark again "
+                             "and type the number of the serial port the radio is connected to, "
+                             "or its device name, such as /dev/ttyUSB0.")
+                              .arg(quotedForMessage(device), QString::number(device.size())));
+    // Programs that take no lock (rigctld, other Hamlib programs, terminal
+    // programs) leave the device free to open: two programs would then talk
+    // on one line, and each would read the other's answers.
+    const QList<PortHolder> holders = otherHoldersOf(pathOf(device));
+    if (holders.isEmpty())
+        return;
+    QString fix = tr("Close the other program that talks to the radio, then start Tunemark again.");
+    for (const PortHolder &holder : holders) {
+        if (holder.program == QLatin1String("rigctld")) {
+            fix = tr("rigctld owns the port: follow the radio through it instead. Start Tunemark "
+                     "again and type rigctld's address, localhost:%1, in place of the port.")
+                      .arg(QString::number(rigctldPortOf(holder.arguments)));
+            break;
+        }
+    }
+    throw SerialError(tr("The serial port %1 is in use by another program: %2.\n\n%3")
+                          .arg(device, describeHolders(holders), fix));
+#endif
 }
 
 void QtSerialLink::setModemLine(bool (QSerialPort::*setter)(bool), bool on)
@@ -135,19 +197,20 @@ void QtSerialLink::waitUntilWritable(const QDeadlineTimer &deadline)
 #endif
     // Our five bytes do not fit into the device's output: what was written
     // before has not gone on either. A serial line without flow control always
-    // drains, so the device itself has stopped passing bytes on.
-    throw SerialError(QCoreApplication::translate("Tunemark",
-        "The serial port %1 did not send the request within %2 ms: it is not passing on "
-        "what Tunemark writes to it. A USB serial adapter may have stopped working, or the "
-        "program at the other end of a virtual port has stopped reading.\n\n"
-        "Unplug the adapter and plug it back in (or restart that program), then start "
-        "Tunemark again.").arg(m_device, QString::number(kWriteTimeout.count())));
+    // drains, so the device itself has stopped passing bytes on. Opened again,
+    // with what it holds dropped, it may pass them on once more.
+    throw SerialError(tr("The serial port %1 did not send the request within %2 ms: it is not "
+                         "passing on what Tunemark writes to it (a USB serial adapter may have "
+                         "stopped working, or the program at the other end of a virtual port "
+                         "has stopped reading); opening it again.")
+                          .arg(m_device, QString::number(kWriteTimeout.count())),
+                      tr("%1 stopped taking requests: waiting for it to come back").arg(m_device));
 }
 
 qint64 QtSerialLink::bytesWaiting()
 {
     if (m_failed || !m_port.isOpen())
-        throw SerialError(describe(QSerialPort::ResourceError, m_port.errorString()));
+        throw lost();
     // Take in what the system holds for us, while there is room: the event
     // loop does not run during a poll, and a full buffer stops Qt reading.
     if (m_port.bytesAvailable() < kReceiveBufferSize) {
@@ -208,7 +271,20 @@ void QtSerialLink::fail()
     m_port.clearError();
     // A device that hung up keeps reporting it: close it so nothing spins.
     close();
-    throw SerialError(describe(error, reason));
+    if (m_opening)
+        throw SerialError(describe(error, reason));
+    throw lost();
+}
+
+SerialError QtSerialLink::lost() const
+{
+    // The system's reason is seldom worth reading here: after a hang-up a
+    // read just ends, and what errno still says belongs to something else.
+    return SerialError(tr("The serial port %1 went away while Tunemark was using it: the cable "
+                          "or USB serial adapter may have been unplugged, or the radio interface "
+                          "switched off; waiting for it to come back.")
+                           .arg(m_device),
+                       tr("%1 went away: waiting for it to come back").arg(m_device));
 }
 
 void QtSerialLink::onErrorOccurred(QSerialPort::SerialPortError error)
@@ -216,21 +292,19 @@ void QtSerialLink::onErrorOccurred(QSerialPort::SerialPortError error)
     if (m_inCall || m_failed || !isError(error))
         return;
     m_failed = true;
-    const QString message = describe(error, m_port.errorString());
     // Qt is still inside its own read handler here: close and report once it has returned.
     QMetaObject::invokeMethod(
         this,
-        [this, message] {
+        [this] {
             m_port.clearError();
             close();
-            reportFailure(message);
+            reportFailure(lost());
         },
         Qt::QueuedConnection);
 }
 
 QString QtSerialLink::describe(QSerialPort::SerialPortError error, const QString &reason) const
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("Tunemark", text); };
     const QString device = m_device;
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
@@ -266,12 +340,9 @@ QString QtSerialLink::describe(QSerialPort::SerialPortError error, const QString
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
     case QSerialPort::NotOpenError:
-        // The system's reason is seldom worth reading here: after a hang-up a
-        // read just ends, and what errno still says belongs to something else.
-        return tr("The serial port %1 went away while Tunemark was using it.\n\n"
-                  "The cable or USB serial adapter may have been unplugged, or the radio "
-                  "interface switched off. Plug it back in and start Tunemark again.")
-            .arg(device);
+        return tr("The serial port %1 stopped working as Tunemark opened it (%2).\n\n"
+                  "Check the cable or USB serial adapter, then start Tunemark again.")
+            .arg(device, reason);
     default:
         return tr("The serial port %1 reported an error: %2.\n\n"
                   "Check the radio's cable, then start Tunemark again.")

@@ -17,6 +17,10 @@ QString serialDeviceForPort(int portNumber);
 // in the receive buffer. Bytes that arrive while it is full wait in the
 // system's own buffer until the poll takes or drops them; neither a full
 // buffer nor a flood of bytes holds up the request.
+//
+// open() throws what the operator must fix; every later call throws a lost
+// SerialError (isLost()), since a port that failed while in use (an adapter
+// pulled out) may come back under its name.
 class QtSerialLink : public QObject, public SerialLink
 {
     Q_OBJECT
@@ -44,12 +48,15 @@ public:
 private:
     void setModemLine(bool (QSerialPort::*setter)(bool), bool on);
     void waitUntilWritable(const QDeadlineTimer &deadline);
+    void refuseUnusable(const QString &device) const;
     [[noreturn]] void fail();
     QString describe(QSerialPort::SerialPortError error, const QString &reason) const;
+    SerialError lost() const;
     void onErrorOccurred(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
     QString m_device;
     bool m_inCall = false;   // errors inside our own calls are thrown, not reported
+    bool m_opening = false;  // errors while opening are for the operator to fix
     bool m_failed = false;
 };

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QScopedValueRollback>
 
 #include <cmath>
+#include <thread>
 
 const std::chrono::milliseconds RigctldSource::kPollBound =
     std::chrono::duration_cast<std::chrono::milliseconds>(kQuerySlot * kQueryBound);
@@ -85,92 +85,110 @@ std::optional<RigctldAddress> readRigctldAddress(const QString &text)
 RigctldSource::RigctldSource(RigctldAddress address, BandCodeFor bandCodeFor)
     : m_address(std::move(address)), m_bandCodeFor(bandCodeFor)
 {
-    // A daemon that hangs up between two polls: tell the operator at once, as
-    // a serial port that goes away does.
-    QObject::connect(&m_socket, &QAbstractSocket::disconnected, &m_socket, [this] {
-        if (m_inCall || m_failed)
-            return;
-        m_failed = true;
-        // Qt is still inside its own handler here: report once it has returned.
-        QMetaObject::invokeMethod(
-            &m_socket,
-            [this] {
-                m_socket.abort();
-                reportFailure(goneMessage());
-            },
-            Qt::QueuedConnection);
-    });
+    m_socket.setReadBufferSize(kReadBufferSize);
 }
 
 RigctldSource::~RigctldSource()
 {
-    m_failed = true;  // what follows is our own doing, not the daemon's
     m_socket.abort();
+}
+
+QString RigctldSource::place() const
+{
+    return tr("rigctld at %1").arg(m_address.text);
+}
+
+RigctldSource::Reach RigctldSource::connect(std::chrono::milliseconds connectBound,
+                                            std::chrono::milliseconds answerBound)
+{
+    for (int attempt = 1;; ++attempt) {
+        dropConnection();
+        m_lastConnect = Clock::now();
+        m_socket.connectToHost(m_address.host, quint16(m_address.port));
+        if (!m_socket.waitForConnected(int(connectBound.count()))) {
+            m_connectError = m_socket.error();
+            m_connectReason = m_socket.errorString();
+            m_socket.abort();
+            return Reach::Unreachable;
+        }
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+        // Ask whether the daemon wants the VFO named: with --vfo a bare "f"
+        // waits for one more word and answers nothing.
+        m_owed = {Answer::CheckVfo};
+        if (send(QByteArrayLiteral("\\chk_vfo\n"))) {
+            const auto deadline = Clock::now() + answerBound;
+            takeLines();
+            Wait wait = Wait::Again;
+            while (!m_owed.empty() && wait == Wait::Again) {
+                wait = waitForBytes(deadline);
+                takeLines();
+            }
+            // Answered, or still owed on an open connection: the polls wait for it.
+            if (m_owed.empty() || wait == Wait::TimedOut)
+                return Reach::Connected;
+        }
+        if (attempt == kConnectAttempts) {
+            dropConnection();
+            return Reach::ClosedBeforeAnswer;
+        }
+        std::this_thread::sleep_for(kRetryPause);
+    }
 }
 
 void RigctldSource::open()
 {
-    const QScopedValueRollback<bool> inCall(m_inCall, true);
-    m_failed = false;
-    m_socket.setReadBufferSize(kReadBufferSize);
-    m_socket.connectToHost(m_address.host, quint16(m_address.port));
-    if (!m_socket.waitForConnected(int(kConnectTimeout.count()))) {
-        const auto error = m_socket.error();
-        const QString reason = m_socket.errorString();
-        m_socket.abort();
-        const QString start = tr("Start rigctld for the radio first, for example "
-                                 "rigctld -m MODEL -r DEVICE (for the FT-1000D on /dev/ttyUSB0: "
-                                 "rigctld -m 1003 -r /dev/ttyUSB0 -s 4800); it listens on port "
-                                 "%1 unless told otherwise with -t. Then start Tunemark again "
-                                 "and type the address, for example localhost:%1.")
-                                  .arg(QString::number(kDefaultRigctldPort));
-        switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
-            throw SourceError(tr("Nothing is listening at %1: the connection was refused.\n\n%2")
-                                  .arg(m_address.text, start));
-        case QAbstractSocket::HostNotFoundError:
-            throw SourceError(tr("The name \"%1\" in the rigctld address %2 does not resolve "
-                                 "to any machine (%3).\n\nCheck the spelling of the machine's "
-                                 "name, or type its IP address, for example 192.168.1.20:%4, "
-                                 "then start Tunemark again.")
-                                  .arg(m_address.host, m_address.text, reason,
-                                       QString::number(kDefaultRigctldPort)));
-        case QAbstractSocket::SocketTimeoutError:
-            throw SourceError(tr("Nothing answered at %1 within %2 seconds.\n\nCheck that the "
-                                 "machine is on and reachable and that no firewall blocks port "
-                                 "%3, then start Tunemark again.")
-                                  .arg(m_address.text, QString::number(kConnectTimeout.count() / 1000),
-                                       QString::number(m_address.port)));
-        default:
-            throw SourceError(tr("Tunemark could not connect to rigctld at %1: %2.\n\n%3")
-                                  .arg(m_address.text, reason, start));
-        }
+    if (connect(kConnectTimeout, kFirstAnswerWait) != Reach::Unreachable)
+        return;
+    const QString start = tr("Start rigctld for the radio first, for example "
+                             "rigctld -m MODEL -r DEVICE (for the FT-1000D on /dev/ttyUSB0: "
+                             "rigctld -m 1003 -r /dev/ttyUSB0 -s 4800); it listens on port "
+                             "%1 unless told otherwise with -t. Then start Tunemark again "
+                             "and type the address, for example localhost:%1.")
+                              .arg(QString::number(kDefaultRigctldPort));
+    switch (m_connectError) {
+    case QAbstractSocket::ConnectionRefusedError:
+        throw SourceError(tr("Nothing is listening at %1: the connection was refused.\n\n%2")
+                              .arg(m_address.text, start));
+    case QAbstractSocket::HostNotFoundError:
+        throw SourceError(tr("The name \"%1\" in the rigctld address %2 does not resolve "
+                             "to any machine (%3).\n\nCheck the spelling of the machine's "
+                             "name, or type its IP address, for example 192.168.1.20:%4, "
+                             "then start Tunemark again.")
+                              .arg(m_address.host, m_address.text, m_connectReason,
+                                   QString::number(kDefaultRigctldPort)));
+    case QAbstractSocket::SocketTimeoutError:
+        throw SourceError(tr("Nothing answered at %1 within %2 seconds.\n\nCheck that the "
+                             "machine is on and reachable and that no firewall blocks port "
+                             "%3, then start Tunemark again.")
+                              .arg(m_address.text, QString::number(kConnectTimeout.count() / 1000),
+                                   QString::number(m_address.port)));
+    default:
+        throw SourceError(tr("Tunemark could not connect to rigctld at %1: %2.\n\n%3")
+                              .arg(m_address.text, m_connectReason, start));
     }
-    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
 
-    // Ask whether the daemon wants the VFO named: with --vfo a bare "f"
-    // waits for one more word and answers nothing.
-    send(QByteArrayLiteral("\\chk_vfo\n"));
-    m_owed = {Answer::CheckVfo};
-    const auto deadline = Clock::now() + kConnectTimeout;
-    takeLines();
-    while (!m_owed.empty()) {
-        if (!waitForBytes(deadline)) {
-            m_socket.abort();
-            throw SourceError(tr("The program listening at %1 did not answer as rigctld does "
-                                 "within %2 seconds.\n\nCheck that the port is the one rigctld "
-                                 "listens on (%3 unless started with -t), then start Tunemark "
-                                 "again.")
-                                  .arg(m_address.text, QString::number(kConnectTimeout.count() / 1000),
-                                       QString::number(kDefaultRigctldPort)));
-        }
-        takeLines();
+bool RigctldSource::reopen()
+{
+    try {
+        // A daemon that takes the connection is back, even if its radio is
+        // not answering yet: the polls wait for that, as for any silent radio.
+        return connect(kPollBound, kPollBound) != Reach::Unreachable;
+    } catch (const SourceError &) {
+        // Something else took the daemon's port meanwhile: not back.
+        dropConnection();
+        return false;
     }
 }
 
 void RigctldSource::close()
 {
-    m_failed = true;  // hanging up ourselves is no fault to report
+    dropConnection();
+}
+
+void RigctldSource::dropConnection()
+{
     m_socket.abort();
     m_owed.clear();
 }
@@ -182,8 +200,15 @@ bool RigctldSource::isOpen() const
 
 std::optional<RadioStatus> RigctldSource::poll()
 {
-    const QScopedValueRollback<bool> inCall(m_inCall, true);
-    checkConnected();
+    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+        // The daemon closed the connection (its radio did not answer), or
+        // took the last one and closed it before its first answer.
+        if (Clock::now() < m_lastConnect + kReconnectInterval)
+            return std::nullopt;
+        if (connect(kPollBound, kPollBound) == Reach::Unreachable)
+            throw lost();
+        return std::nullopt;
+    }
     if (m_owed.empty()) {
         // Nothing was asked that is not answered: whatever waits came unasked.
         if (m_socket.bytesAvailable() > 0)
@@ -191,17 +216,25 @@ std::optional<RadioStatus> RigctldSource::poll()
         m_hz.reset();
         m_mode.clear();
         m_refused = false;
-        send(m_vfoMode ? QByteArrayLiteral("f currVFO\nm currVFO\n")
-                       : QByteArrayLiteral("f\nm\n"));
         m_owed = {Answer::Frequency, Answer::Mode, Answer::Passband};
+        if (!send(m_vfoMode ? QByteArrayLiteral("f currVFO\nm currVFO\n")
+                            : QByteArrayLiteral("f\nm\n"))) {
+            dropConnection();
+            return std::nullopt;
+        }
     }
 
     const auto deadline = Clock::now() + kPollBound;
     takeLines();
     while (!m_owed.empty()) {
-        if (!waitForBytes(deadline))
-            return std::nullopt;  // still owed: the next poll waits for them
+        const Wait wait = waitForBytes(deadline);
         takeLines();
+        if (wait == Wait::TimedOut)
+            return std::nullopt;  // still owed: the next poll waits for them
+        if (wait == Wait::Closed && !m_owed.empty()) {
+            dropConnection();
+            return std::nullopt;
+        }
     }
     if (m_refused || !m_hz)
         return std::nullopt;
@@ -215,16 +248,17 @@ std::optional<RadioStatus> RigctldSource::poll()
     return status;
 }
 
-void RigctldSource::send(const QByteArray &commands)
+bool RigctldSource::send(const QByteArray &commands)
 {
     for (const QByteArray &question : commands.split('\n')) {
         if (!question.isEmpty())
             m_asked.insert(question);
     }
     if (m_socket.write(commands) != commands.size())
-        failGone();
+        return false;
     // The window does not return to its event loop before the answer is in.
     m_socket.flush();
+    return m_socket.state() == QAbstractSocket::ConnectedState;
 }
 
 QByteArray RigctldSource::sent() const
@@ -301,47 +335,34 @@ void RigctldSource::takeLine(const QByteArray &line)
     }
 }
 
-bool RigctldSource::waitForBytes(Clock::time_point deadline)
+RigctldSource::Wait RigctldSource::waitForBytes(Clock::time_point deadline)
 {
     const auto left = deadline - Clock::now();
     if (left <= Clock::duration::zero())
-        return false;
+        return Wait::TimedOut;
     // Qt waits in whole milliseconds; round up so the bound is never cut short.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left);
     if (m_socket.waitForReadyRead(int(ms.count())))
-        return true;
+        return Wait::Again;
     if (m_socket.error() != QAbstractSocket::SocketTimeoutError
         || m_socket.state() != QAbstractSocket::ConnectedState)
-        failGone();
-    return Clock::now() < deadline;
+        return Wait::Closed;
+    return Clock::now() < deadline ? Wait::Again : Wait::TimedOut;
 }
 
-void RigctldSource::checkConnected()
+SourceError RigctldSource::lost() const
 {
-    if (m_failed || m_socket.state() != QAbstractSocket::ConnectedState)
-        failGone();
-}
-
-QString RigctldSource::goneMessage() const
-{
-    return tr("rigctld at %1 went away while Tunemark was following the radio through it: "
-              "the connection was closed.\n\nThe daemon may have been stopped or have crashed, "
-              "or the machine it runs on may have gone off the network. Start rigctld again, "
-              "then start Tunemark again.")
-        .arg(m_address.text);
-}
-
-void RigctldSource::failGone()
-{
-    m_failed = true;
-    m_socket.abort();
-    throw SourceError(goneMessage());
+    return SourceError(tr("rigctld at %1 went away while Tunemark was following the radio "
+                          "through it: the connection was closed and nothing takes a new one "
+                          "(the daemon may have been stopped or have crashed, or its machine "
+                          "gone off the network); waiting for it to come back.")
+                           .arg(m_address.text),
+                       tr("rigctld at %1 went away: waiting for it to come back").arg(m_address.text));
 }
 
 void RigctldSource::failUnasked(const QByteArray &bytes)
 {
-    m_failed = true;
-    m_socket.abort();
+    dropConnection();
     throw SourceError(tr("The program listening at %1 does not answer as rigctld does: it sent "
                          "\"%2\" without being asked.\n\nCheck that the port is the one rigctld "
                          "listens on (%3 unless started with -t), then start Tunemark again.")
@@ -351,8 +372,7 @@ void RigctldSource::failUnasked(const QByteArray &bytes)
 
 void RigctldSource::failGarbage(const QByteArray &line)
 {
-    m_failed = true;
-    m_socket.abort();
+    dropConnection();
     throw SourceError(tr("The program listening at %1 does not answer as rigctld does: where "
                          "rigctld sends a frequency or a mode it sent \"%2\".\n\nCheck that the "
                          "port is the one rigctld listens on (%3 unless started with -t), then "

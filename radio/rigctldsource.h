@@ -40,6 +40,18 @@ std::optional<RigctldAddress> readRigctldAddress(const QString &text);
 // a late serial answer. "RPRT -n" (the radio behind rigctld did not answer) is
 // a poll without an answer.
 //
+// rigctld's own ways with a radio that does not answer (Hamlib 4.5.4): it
+// answers "RPRT -5" once, then closes the connection some 12 s later, and on
+// a new connection answers nothing, not even \chk_vfo, until it could open the
+// radio again (it tries for some 14 s, then closes that one too). So a
+// connection that the daemon closes is a radio that does not answer: the
+// source connects again, quietly, at most once every kReconnectInterval, and
+// polls give nothing meanwhile. Only when nothing takes the connection any
+// more is the daemon lost (a lost SourceError). And since 4.5.4 may close a
+// fresh connection under us when another client leaves at that moment (it
+// closes a finished client's descriptor more than once), a connection closed
+// before its first answer is tried again, kConnectAttempts times in all.
+//
 // rigctld sends no FT-1000D band code; bandCodeFor makes one from the frequency.
 class RigctldSource final : public StatusSource
 {
@@ -50,6 +62,15 @@ public:
     static const std::chrono::milliseconds kPollBound;
     // Connecting, including looking the name up, before the window opens.
     static constexpr std::chrono::milliseconds kConnectTimeout{5000};
+    // How long the start waits for the first answer: a rigctld whose radio
+    // does not answer says nothing for many seconds, and the window had better
+    // say so itself than keep the operator waiting for it to open.
+    static constexpr std::chrono::milliseconds kFirstAnswerWait{1000};
+    // Connections closed before their first answer, tried in all, and the pause between.
+    static constexpr int kConnectAttempts = 3;
+    static constexpr std::chrono::milliseconds kRetryPause{100};
+    // A connection the daemon closed is made again at most this often.
+    static constexpr std::chrono::milliseconds kReconnectInterval{1000};
     // rigctld's longest answer line to these questions is a mode name or a
     // frequency in Hz; a line this long is not one of them.
     static constexpr qsizetype kMaxLineLength = 256;
@@ -61,9 +82,11 @@ public:
     ~RigctldSource() override;
 
     void open() override;
+    bool reopen() override;
     void close() override;
     bool isOpen() const override;
     std::optional<RadioStatus> poll() override;
+    QString place() const override;
 
     // Whether the daemon wants a VFO in each command (started with --vfo).
     bool vfoMode() const { return m_vfoMode; }
@@ -74,16 +97,25 @@ public:
 private:
     enum class Answer { CheckVfo, Frequency, Mode, Passband };
 
-    void send(const QByteArray &commands);
+    enum class Reach {
+        Connected,            // the \chk_vfo answer is in, or still owed on an open connection
+        ClosedBeforeAnswer,   // taken, but closed before the first answer, every attempt
+        Unreachable,          // nothing took the connection: m_connectError says why
+    };
+    enum class Wait { Again, TimedOut, Closed };
+
+    // Connects and asks \chk_vfo, waiting for its answer until answerBound.
+    Reach connect(std::chrono::milliseconds connectBound, std::chrono::milliseconds answerBound);
+    // False when the connection is closed.
+    bool send(const QByteArray &commands);
     // Takes the complete lines waiting, each as the answer owed first, until
     // nothing is owed or no whole line is waiting. Throws on what rigctld never sends.
     void takeLines();
     void takeLine(const QByteArray &line);
-    // Waits for more bytes until the deadline; false when it passed.
-    bool waitForBytes(std::chrono::steady_clock::time_point deadline);
-    void checkConnected();
-    QString goneMessage() const;
-    [[noreturn]] void failGone();
+    // Waits for more bytes until the deadline.
+    Wait waitForBytes(std::chrono::steady_clock::time_point deadline);
+    void dropConnection();
+    SourceError lost() const;
     [[noreturn]] void failGarbage(const QByteArray &line);
     [[noreturn]] void failUnasked(const QByteArray &bytes);
 
@@ -94,8 +126,9 @@ private:
     // must not grow the program.
     std::set<QByteArray> m_asked;
     bool m_vfoMode = false;
-    bool m_failed = false;
-    bool m_inCall = false;
+    std::chrono::steady_clock::time_point m_lastConnect;
+    QAbstractSocket::SocketError m_connectError = QAbstractSocket::UnknownSocketError;
+    QString m_connectReason;
 
     std::deque<Answer> m_owed;
     // The answers gathered for the questions sent last.

@@ -3,19 +3,35 @@
 #include "seriallink.h"
 #include "statussource.h"
 
+// What the FT-1000D can tune: its receiver covers 100 kHz to 30 MHz. A status
+// record whose frequency lies outside is no reading of this radio (noise, or
+// bytes of two answers run together), whatever its bytes decode to.
+constexpr double kLowestTunableMHz = 0.1;
+constexpr double kHighestTunableMHz = 30.0;
+
+bool isTunableByTheRadio(double frequencyMHz);
+
 // The FT-1000D's own status poll over a serial port (pollStatus), as a source
 // of the radio's status. The link belongs to the caller and must outlive this.
+//
+// poll() gives only readings the radio can have sent: a record whose
+// frequency the radio cannot tune ends the tick as if no answer came.
 class SerialPollSource final : public StatusSource
 {
 public:
     SerialPollSource(SerialLink &link, QString device);
 
     void open() override;
+    bool reopen() override;
     void close() override;
     bool isOpen() const override;
     std::optional<RadioStatus> poll() override;
+    QString place() const override { return m_device; }
 
 private:
+    // A new connection: nothing asked on it yet, nothing taken from it.
+    void startAfresh();
+
     SerialLink &m_link;
     QString m_device;
 };

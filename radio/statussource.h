@@ -17,14 +17,26 @@
 // hand over what arrived. It returns nothing when no answer came in that time
 // or the radio behind the source did not answer; the tick then ends and the
 // display stays as it was. It never changes the radio.
-// open() and poll() throw SourceError when the source fails.
+//
+// open() throws SourceError when the source cannot be used; the operator is
+// there to fix it. poll() throws a lost SourceError (isLost()) when the place
+// went away; the caller then closes the source and calls reopen() about once
+// a second until it is back. poll() throws any other SourceError only for what
+// waiting cannot mend (something that does not talk as rigctld does).
 class StatusSource : public FailureReporter
 {
 public:
     virtual ~StatusSource() = default;
 
     virtual void open() = 0;
+    // One quick attempt to open the same place again after it was lost: true
+    // when it is open again. Never throws, and returns within about the bound
+    // of one poll, so that waiting keeps the window responsive.
+    virtual bool reopen() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual std::optional<RadioStatus> poll() = 0;
+    // The place as the operator named it, for the window and the log:
+    // "/dev/ttyUSB0", "rigctld at localhost:4532".
+    virtual QString place() const = 0;
 };

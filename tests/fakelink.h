@@ -47,8 +47,8 @@ public:
         ++queries;
         ++queriesSinceWrite;
         if (queries == failAtQuery)
-            throw SerialError(QStringLiteral("The serial port %1 stopped working: the cable "
-                                             "may have been unplugged.").arg(openedDevice));
+            throw lost(QStringLiteral("The serial port %1 stopped working: the cable "
+                                      "may have been unplugged.").arg(openedDevice));
         deliverDue();
         if (const auto it = arrivalAtQuery.find(queriesSinceWrite); it != arrivalAtQuery.end()
             && writes > 0) {
@@ -118,7 +118,13 @@ public:
     std::function<void()> onClose;
 
     // Lets a test report a failure the way the real port does between polls.
-    void failNow(const QString &message) { reportFailure(message); }
+    void failNow(const QString &message) { reportFailure(lost(message)); }
+
+    // A port that failed while in use, as the real link reports it.
+    SerialError lost(const QString &message) const
+    {
+        return SerialError(message, openedDevice + QStringLiteral(" went away: waiting for it to come back"));
+    }
 
 private:
     void deliverDue()

@@ -2,6 +2,7 @@
 #include "pollstatus.h"
 #include "radiostatus.h"
 #include "fakelink.h"
+#include "serialpollsource.h"
 #include "statusrecord.h"
 
 #include <algorithm>
@@ -44,6 +45,9 @@ public:
     int keep = kReplyLength;          // bytes of the faulty answer sent
     int extra = 0;                    // bytes sent after it
     std::chrono::microseconds late{}; // added to its delay
+    // The radio reads no request before this: those written earlier wait on
+    // the line and are all answered then, back to back.
+    Clock::time_point deafUntil{};
     int requests = 0;
     Clock::time_point faultEnds{};  // when the last byte of the fault is in
 
@@ -57,12 +61,16 @@ public:
         faultEnds = std::max(faultEnds, m_lineFree);
     }
 
+    static void answerFor(ScriptedRadio &radio, Clock::time_point at) { radio.answer(at); }
+    // When the last byte sent so far is in.
+    Clock::time_point lineFree() const { return m_lineFree; }
+
 private:
     void answer(Clock::time_point at)
     {
         const int request = requests++;
         QByteArray bytes = recordFor(request);
-        auto start = at + 5 * kByteTime + kDelay;
+        auto start = std::max(at + 5 * kByteTime, deafUntil) + kDelay;
         if (request == faultyRequest) {
             bytes = bytes.left(keep) + QByteArray(extra, char(0xEE));
             start += late;
@@ -158,6 +166,10 @@ private slots:
     void answerSplitAtEveryOffsetAcrossTheBound_data();
     void answerSplitAtEveryOffsetAcrossTheBound();
     void floodIsDroppedWithoutHoldingMoreThanTheBuffer();
+    void sourceGivesOnlyWhatTheRadioCanTune_data();
+    void sourceGivesOnlyWhatTheRadioCanTune();
+    void radioThatStopsReadingNeverShowsTwoAnswersAsOne_data();
+    void radioThatStopsReadingNeverShowsTwoAnswersAsOne();
 };
 
 void TestRadio::decodesStatus_data()
@@ -416,6 +428,83 @@ void TestRadio::floodIsDroppedWithoutHoldingMoreThanTheBuffer()
     // Dropped in a few strokes, not a buffer at a time.
     QVERIFY2(link.discards <= 4, qPrintable(QString::number(link.discards)));
     QVERIFY(ticksUntilTrue(ticks, 2) <= 1);
+}
+
+void TestRadio::sourceGivesOnlyWhatTheRadioCanTune_data()
+{
+    QTest::addColumn<QByteArray>("head");  // bytes 0..4
+    QTest::addColumn<bool>("reading");
+    QTest::newRow("14.25 MHz") << QByteArray::fromHex("1115BE6800") << true;
+    QTest::newRow("0.1 MHz, the lowest") << QByteArray::fromHex("0000271000") << true;
+    QTest::newRow("30 MHz, the highest") << QByteArray::fromHex("1B2DC6C000") << true;
+    QTest::newRow("0.09999 MHz") << QByteArray::fromHex("0000270F00") << false;
+    QTest::newRow("30.00001 MHz") << QByteArray::fromHex("1B2DC6C100") << false;
+    QTest::newRow("0 MHz, all zero") << QByteArray::fromHex("0000000000") << false;
+    QTest::newRow("131.933910234375 MHz, noise") << QByteArray::fromHex("00C950AF06") << false;
+    QTest::newRow("largest field") << QByteArray::fromHex("FFFFFFFFFF") << false;
+}
+
+void TestRadio::sourceGivesOnlyWhatTheRadioCanTune()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, reading);
+    FakeLink link;
+    SerialPollSource source(link, QStringLiteral("/dev/ttyUSB0"));
+    source.open();
+    const QByteArray record = statusRecord(head, 0x01);
+    link.arrivalAtQuery[1] = record;
+    const std::optional<RadioStatus> status = source.poll();
+    QCOMPARE(status.has_value(), reading);
+    if (status)  // the decoding itself is the same
+        QCOMPARE(status->frequencyMHz, decodeStatus(record).frequencyMHz);
+    // Either way the record was taken: the next poll asks afresh.
+    QVERIFY(link.buffer.isEmpty());
+    QVERIFY(!link.answerOwed);
+}
+
+void TestRadio::radioThatStopsReadingNeverShowsTwoAnswersAsOne_data()
+{
+    QTest::addColumn<int>("deafMs");  // how long the far end reads nothing
+    QTest::addColumn<int>("atMs");    // from when, after the first tick
+    for (const int deaf : {250, 450, 1000, 2500, 5000}) {
+        for (const int at : {0, 30, 70})
+            QTest::addRow("deaf %d ms from %d ms", deaf, at) << deaf << at;
+    }
+}
+
+void TestRadio::radioThatStopsReadingNeverShowsTwoAnswersAsOne()
+{
+    QFETCH(int, deafMs);
+    QFETCH(int, atMs);
+    constexpr int kDeafTick = 3;
+    constexpr int kMostTicks = 3;
+    FakeLink link;
+    ScriptedRadio radio(link);
+    const auto deafFrom = Clock::time_point{} + kDeafTick * 100ms + std::chrono::milliseconds(atMs);
+    radio.deafUntil = deafFrom + std::chrono::milliseconds(deafMs);
+    // Requests written before the far end stopped reading are answered as usual.
+    link.onWrite = [&](Clock::time_point at) {
+        const auto saved = radio.deafUntil;
+        if (at < deafFrom)
+            radio.deafUntil = {};
+        ScriptedRadio::answerFor(radio, at);
+        radio.deafUntil = saved;
+    };
+    std::vector<double> answers;
+    for (int r = 0; r < 200; ++r)
+        answers.push_back(decodeStatus(ScriptedRadio::recordFor(r)).frequencyMHz);
+    const int count = 20 + deafMs / 100 + 10;
+    const auto ticks = runTicks(link, radio, count);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        // Every reading shown is one of the radio's answers, never a mix of two.
+        QVERIFY2(ticks[i].shownMHz == 0
+                     || std::find(answers.begin(), answers.end(), ticks[i].shownMHz) != answers.end(),
+                 qPrintable(QStringLiteral("tick %1 shows %2").arg(i).arg(ticks[i].shownMHz, 0, 'f', 10)));
+    }
+    // Once the backlog of answers has come through, the display is true again soon.
+    const int backlogOver = int((radio.lineFree() - Clock::time_point{}) / 100ms) + 1;
+    const int needed = ticksUntilTrue(ticks, backlogOver);
+    QVERIFY2(needed <= kMostTicks, qPrintable(QStringLiteral("true again only after %1 ticks").arg(needed)));
 }
 
 QTEST_GUILESS_MAIN(TestRadio)
