@@ -9,6 +9,7 @@
 #include "station.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -80,12 +81,13 @@ class TestEndToEnd : public QObject
 private slots:
     void lineSettingsAsThePortReportsThem();
     void readoutFollowsTheRadio();
-    void silentRadioLeavesTheReadout();
+    void silenceIsSaidAndCleared();
+    void recordTheRadioCannotSendIsNotShown();
     void lateAnswerIsDecodedOnTheNextPoll();
     void oneTickFollowedThrough();
     void partialAnswersAreNotAnswers();
     void longerAnswersAndNoise();
-    void hangUpEndsCleanly();
+    void radioKilledAndStartedAgainIsFollowedAgain();
     void missingDeviceIsNamed();
     void deviceWeMayNotOpenNamesTheFix();
 
@@ -144,24 +146,65 @@ void TestEndToEnd::readoutFollowsTheRadio()
     QVERIFY(station.errors.isEmpty());
 }
 
-void TestEndToEnd::silentRadioLeavesTheReadout()
+void TestEndToEnd::silenceIsSaidAndCleared()
 {
     SimRadio sim({QStringLiteral("--freq"), QStringLiteral("21.2")});
     REQUIRE_RUNNING(sim);
+    // Silent from the start: the readout as it starts, grey, and the line.
+    QVERIFY(sim.command(QStringLiteral("silent")));
     Station station(sim.path());
     QVERIFY(station.started);
-    station.form->tick();
-    QCOMPARE(station.readout->text(), QStringLiteral("21.20000"));
+    auto *line = station.form->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    const auto shown = [&] { return line->isVisibleTo(station.form.get()) ? line->toolTip() : QString(); };
+    const auto grey = [&] { return station.readout->palette().color(QPalette::Text) != QColor(Qt::black); };
+    for (int i = 0; i < 3; ++i)
+        station.form->tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("10.14000"));
+    QCOMPARE(shown(), QStringLiteral("No answer from the radio yet"));
+    QCOMPARE(station.readout->accessibleDescription(), shown());
+    QVERIFY(grey());
 
+    QVERIFY(sim.command(QStringLiteral("speak")));
+    QVERIFY(station.tickUntil(QStringLiteral("21.20000")));
+    QCOMPARE(shown(), QString());
+    QVERIFY(!grey());
+
+    // Silent while running: the display stays as it was, and after a second
+    // of ticks the line says since when.
     QVERIFY(sim.command(QStringLiteral("silent")));
     QVERIFY(sim.command(QStringLiteral("freq 7.1")));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < Form1::kSilentTicks; ++i) {
         station.form->tick();
         QCOMPARE(station.readout->text(), QStringLiteral("21.20000"));
     }
+    QVERIFY2(shown().startsWith(QStringLiteral("No answer from the radio since ")), qPrintable(shown()));
+    QVERIFY(grey());
     QVERIFY(sim.command(QStringLiteral("speak")));
-    station.form->tick();
-    QCOMPARE(station.readout->text(), QStringLiteral("7.10000"));
+    QVERIFY(station.tickUntil(QStringLiteral("7.10000")));
+    QCOMPARE(shown(), QString());
+    QVERIFY(!grey());
+    QVERIFY(station.errors.isEmpty());
+}
+
+void TestEndToEnd::recordTheRadioCannotSendIsNotShown()
+{
+    SimRadio sim({QStringLiteral("--freq"), QStringLiteral("14.07")});
+    REQUIRE_RUNNING(sim);
+    Station station(sim.path());
+    QVERIFY(station.started);
+    QVERIFY(station.tickUntil(QStringLiteral("14.07000")));
+    const float pointer = station.form->dial().element(u"Line12").x1;
+    // Records as noise could make them: far past 30 MHz, and all zero.
+    for (const char *command : {"freq 131.93391", "freq 0"}) {
+        QVERIFY(sim.command(QLatin1String(command)));
+        for (int i = 0; i < 3; ++i) {
+            station.form->tick();
+            QCOMPARE(station.readout->text(), QStringLiteral("14.07000"));
+            QCOMPARE(station.form->dial().element(u"Line12").x1, pointer);
+        }
+    }
+    QVERIFY(sim.command(QStringLiteral("freq 28.5")));
+    QVERIFY(station.tickUntil(QStringLiteral("28.50000"), 3));
     QVERIFY(station.errors.isEmpty());
 }
 
@@ -305,25 +348,41 @@ void TestEndToEnd::longerAnswersAndNoise()
     QVERIFY(station.timer->isActive());
 }
 
-void TestEndToEnd::hangUpEndsCleanly()
+void TestEndToEnd::radioKilledAndStartedAgainIsFollowedAgain()
 {
-    SimRadio sim;
-    REQUIRE_RUNNING(sim);
-    Station station(sim.path());
+    // A fixed name, as /dev/serial/by-id/ gives an adapter that is plugged in again.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString name = folder.filePath(QStringLiteral("radio"));
+    auto sim = std::make_unique<SimRadio>(QStringList{QStringLiteral("--link"), name});
+    REQUIRE_RUNNING(*sim);
+    Station station(name);
     QVERIFY(station.started);
     QSignalSpy fatal(station.form.get(), &Form1::fatalError);
-    station.form->tick();
-    QCOMPARE(station.readout->text(), QStringLiteral("14.25000"));
+    QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
+    auto *line = station.form->findChild<QLabel *>(QStringLiteral("lblStatus"));
 
-    sim.kill();
+    sim->kill();
     // The hang-up is seen either between two ticks or by the next poll.
     station.form->tick();
-    QTRY_COMPARE_WITH_TIMEOUT(fatal.size(), 1, 5000);
-    QCOMPARE(fatal.front().front().toInt(), 1);
-    QCOMPARE(station.errors.size(), 1);
-    QVERIFY2(station.errors.front().contains(sim.path()), qPrintable(station.errors.front()));
+    QTRY_VERIFY_WITH_TIMEOUT(station.form->isWaitingForSource(), 5000);
+    QCOMPARE(line->toolTip(), name + QStringLiteral(" went away: waiting for it to come back"));
     QVERIFY(!station.link->isOpen());
-    QVERIFY(!station.timer->isActive());
+    // The name still points at the dead pseudo-terminal: not back yet.
+    station.form->tryReconnect();
+    QVERIFY(station.form->isWaitingForSource());
+
+    // The radio again under the same name, on another frequency: the
+    // window's own reconnect timer finds it.
+    sim = std::make_unique<SimRadio>(QStringList{QStringLiteral("--link"), name, QStringLiteral("--freq"),
+                                                 QStringLiteral("7.1")});
+    REQUIRE_RUNNING(*sim);
+    QTRY_VERIFY_WITH_TIMEOUT(!station.form->isWaitingForSource(), 5000);
+    QVERIFY(station.link->isOpen());
+    QVERIFY(station.tickUntil(QStringLiteral("7.10000")));
+    QVERIFY(line->isHidden());
+    QVERIFY(station.errors.isEmpty());
+    QCOMPARE(fatal.size(), 0);
 }
 
 namespace {

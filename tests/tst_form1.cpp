@@ -4,6 +4,7 @@
 #include "dialog.h"
 #include "fakelink.h"
 #include "form1.h"
+#include "serialpollsource.h"
 #include "statusrecord.h"
 
 #include <QAccessible>
@@ -69,8 +70,10 @@ private slots:
     void tickShowsTheFrequency();
     void tickWithoutAnswerChangesNothing();
     void tickIsSkippedOnceTheTimerStops();
-    void portFailureInATickEndsCleanly();
-    void portFailureBetweenTicksEndsCleanly();
+    void silenceIsSaidAndClearedByTheFirstAnswer();
+    void portFailureIsWaitedFor_data();
+    void portFailureIsWaitedFor();
+    void closingWhileWaitingEndsAtOnce();
 
     void readoutShowsTheWholeReading_data();
     void readoutShowsTheWholeReading();
@@ -252,33 +255,143 @@ void TestForm1::tickIsSkippedOnceTheTimerStops()
     QVERIFY(s->link->written.isEmpty());
 }
 
-void TestForm1::portFailureInATickEndsCleanly()
+void TestForm1::silenceIsSaidAndClearedByTheFirstAnswer()
 {
     auto s = startForm(QStringLiteral("1"));
-    QSignalSpy fatal(s->form, &Form1::fatalError);
-    // The port fails in the middle of the wait.
-    s->link->failAtQuery = 3;
-    s->form->tick();
-    QCOMPARE(s->errors.size(), 1);
-    QVERIFY(s->errors.front().contains(QStringLiteral("unplugged")));
-    QVERIFY(!s->link->isOpen());
-    QVERIFY(!s->timerActiveAtClose);
-    QCOMPARE(fatal.size(), 1);
-    QCOMPARE(fatal.front().front().toInt(), 1);
+    Form1 &form = *s->form;
+    auto *readout = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *line = form.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    const auto shown = [&] { return line->isVisibleTo(&form) ? line->toolTip() : QString(); };
+    const auto grey = [&] { return readout->palette().color(QPalette::Text) != QColor(Qt::black); };
+
+    // Before the first answer: the readout as it always starts, grey, and the line.
+    QCOMPARE(readout->text(), QStringLiteral("10.14000"));
+    QCOMPARE(shown(), QStringLiteral("No answer from the radio yet"));
+    QCOMPARE(readout->accessibleDescription(), QStringLiteral("No answer from the radio yet"));
+    QVERIFY(grey());
+    form.tick();
+    QCOMPARE(shown(), QStringLiteral("No answer from the radio yet"));
+
+    s->link->arrivalAtQuery[1] = record("1115BE6800");
+    form.tick();
+    const QTime answeredAt = QTime::currentTime();
+    QCOMPARE(readout->text(), QStringLiteral("14.25000"));
+    QCOMPARE(shown(), QString());
+    QCOMPARE(readout->accessibleDescription(), QString());
+    QVERIFY(!grey());
+
+    // A second of ticks without an answer; one or two lost answers are no news.
+    for (int i = 1; i < Form1::kSilentTicks; ++i) {
+        form.tick();
+        QVERIFY2(shown().isEmpty(), qPrintable(QStringLiteral("after %1 silent ticks: %2").arg(i).arg(shown())));
+    }
+    form.tick();
+    QVERIFY2(shown().startsWith(QStringLiteral("No answer from the radio since ")), qPrintable(shown()));
+    const QTime since = QTime::fromString(shown().section(QLatin1Char(' '), -1), QStringLiteral("HH:mm:ss"));
+    QVERIFY2(since.isValid() && std::abs(since.secsTo(answeredAt)) <= 1, qPrintable(shown()));
+    QCOMPARE(readout->accessibleDescription(), shown());
+    QVERIFY(grey());
+    // The reading itself stays as it was.
+    QCOMPARE(readout->text(), QStringLiteral("14.25000"));
+    QCOMPARE(int(form.markerMemory().lastBandCode), 17);
+
+    s->link->arrivalAtQuery[1] = record("0B0AD5DA00");
+    form.tick();
+    QCOMPARE(readout->text(), QStringLiteral("7.10106"));
+    QCOMPARE(shown(), QString());
+    QVERIFY(!grey());
+    QVERIFY(s->errors.isEmpty());
 }
 
-void TestForm1::portFailureBetweenTicksEndsCleanly()
+void TestForm1::portFailureIsWaitedFor_data()
 {
-    auto s = startForm(QStringLiteral("1"));
+    QTest::addColumn<bool>("inATick");  // seen by the poll, or reported between ticks
+    QTest::newRow("in a tick") << true;
+    QTest::newRow("between ticks") << false;
+}
+
+void TestForm1::portFailureIsWaitedFor()
+{
+    QFETCH(bool, inATick);
+    auto s = startForm(QStringLiteral("/dev/ttyUSB0"));
+    Form1 &form = *s->form;
     QSignalSpy fatal(s->form, &Form1::fatalError);
-    s->link->failNow(QStringLiteral("The serial port /dev/ttyS0 stopped working"));
-    QCOMPARE(s->errors, QStringList{QStringLiteral("The serial port /dev/ttyS0 stopped working")});
+    auto *timer = form.findChild<QTimer *>(QStringLiteral("Timer1"));
+    auto *line = form.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    auto *readout = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    s->link->arrivalAtQuery[1] = record("1115BE6800");
+    form.tick();
+    QCOMPARE(readout->text(), QStringLiteral("14.25000"));
+
+    if (inATick) {
+        s->link->failAtQuery = s->link->queries + 3;  // in the middle of the wait
+        form.tick();
+    } else {
+        s->link->failNow(QStringLiteral("The serial port /dev/ttyUSB0 stopped working"));
+    }
+    // No message box, no end: the window waits for the port and says so.
+    QVERIFY(s->errors.isEmpty());
+    QCOMPARE(fatal.size(), 0);
+    QVERIFY(form.isWaitingForSource());
     QVERIFY(!s->link->isOpen());
     QVERIFY(!s->timerActiveAtClose);
-    QCOMPARE(fatal.size(), 1);
-    // A second report of the same failure is not shown twice.
+    QVERIFY(!timer->isActive());
+    QCOMPARE(line->toolTip(), QStringLiteral("/dev/ttyUSB0 went away: waiting for it to come back"));
+    QCOMPARE(readout->accessibleDescription(), line->toolTip());
+    QVERIFY(readout->palette().color(QPalette::Text) != QColor(Qt::black));
+    QCOMPARE(readout->text(), QStringLiteral("14.25000"));
+    // The same failure reported once more changes nothing.
     s->link->failNow(QStringLiteral("again"));
-    QCOMPARE(s->errors.size(), 1);
+    QVERIFY(form.isWaitingForSource());
+
+    // Tried about once a second, under the same name, until it is back.
+    auto *reconnect = form.findChildren<QTimer *>().constLast();
+    QVERIFY(reconnect != timer);
+    QVERIFY(reconnect->isActive());
+    QCOMPARE(reconnect->interval(), 1000);
+    int attempts = 0;
+    bool back = false;
+    s->link->onOpen = [&](const QString &device) {
+        QCOMPARE(device, QStringLiteral("/dev/ttyUSB0"));
+        if (++attempts < 3 || !back)
+            throw SerialError(QStringLiteral("The serial port /dev/ttyUSB0 does not exist"));
+    };
+    form.tryReconnect();
+    form.tryReconnect();
+    QVERIFY(form.isWaitingForSource());
+    QVERIFY(!timer->isActive());
+    back = true;
+    form.tryReconnect();
+    QCOMPARE(attempts, 3);
+    QVERIFY(!form.isWaitingForSource());
+    QVERIFY(s->link->isOpen());
+    QVERIFY(timer->isActive());
+    QVERIFY(!reconnect->isActive());
+    // Back, but not heard yet: still grey, and the line says since when.
+    QVERIFY2(line->toolTip().startsWith(QStringLiteral("No answer from the radio since ")),
+             qPrintable(line->toolTip()));
+    QVERIFY(!s->link->answerOwed);
+    s->link->arrivalAtQuery[1] = record("0B0AD5DA00");
+    form.tick();
+    QCOMPARE(readout->text(), QStringLiteral("7.10106"));
+    QVERIFY(line->isHidden());
+    QVERIFY(s->errors.isEmpty());
+    QCOMPARE(fatal.size(), 0);
+}
+
+void TestForm1::closingWhileWaitingEndsAtOnce()
+{
+    auto s = startForm(QStringLiteral("1"));
+    s->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s->form));
+    s->link->failNow(QStringLiteral("gone"));
+    QVERIFY(s->form->isWaitingForSource());
+    auto *reconnect = s->form->findChildren<QTimer *>().constLast();
+    QVERIFY(reconnect->isActive());
+    s->form->close();
+    QVERIFY(!s->form->isVisible());
+    QVERIFY(!reconnect->isActive());
+    QVERIFY(s->errors.isEmpty());
 }
 
 void TestForm1::readoutShowsTheWholeReading_data()
@@ -287,6 +400,8 @@ void TestForm1::readoutShowsTheWholeReading_data()
     QTest::addColumn<quint32>("f");       // the reply's frequency field
     QTest::addColumn<QString>("text");
 
+    // Readings the FT-1000D cannot send (0, past 30 MHz) can still come
+    // through rigctld from another radio: they are shown directly.
     struct Row { const char *name; quint32 f; const char *text; };
     const Row rows[] = {
         {"14.25", 0x15BE6800, "14.25000"},
@@ -311,8 +426,14 @@ void TestForm1::readoutShowsTheWholeReading()
     QFETCH(QString, text);
 
     auto s = startForm(QStringLiteral("1"));
-    s->link->arrivalAtQuery[1] = statusRecord(0, f);
-    s->form->tick();
+    const RadioStatus status = decodeStatus(statusRecord(0, f));
+    if (isTunableByTheRadio(status.frequencyMHz)) {
+        s->link->arrivalAtQuery[1] = statusRecord(0, f);
+        s->form->tick();
+    } else {
+        s->form->showFrequency(status.frequencyMHz);
+        s->form->setNoAnswer({});  // heard, as through rigctld
+    }
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     // The text is the reading, whole: for selection, copying and screen readers.
     QCOMPARE(readout->text(), text);
@@ -372,6 +493,9 @@ void TestForm1::statusLineSaysWhatTheReadoutCannot()
     const auto digits = [&] { return readout->palette().color(QPalette::Text); };
     const auto box = [&] { return readout->palette().color(QPalette::Base); };
     const auto shown = [&] { return line->isVisibleTo(&form) ? line->toolTip() : QString(); };
+    s->link->arrivalAtQuery[1] = record("1115BE6800");
+    form.tick();
+    QCOMPARE(shown(), QString());
 
     const QString outside = QStringLiteral("Outside General privileges: phone on 75 m is 3.800-4.000 MHz");
     form.setPrivilegeNote(outside, true);
