@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "pollstatus.h"
 #include "qtseriallink.h"
+#include "rigctld.h"
 #include "simradio.h"
 #include "station.h"
 
@@ -90,6 +91,10 @@ private slots:
     void radioKilledAndStartedAgainIsFollowedAgain();
     void missingDeviceIsNamed();
     void deviceWeMayNotOpenNamesTheFix();
+    void nameTooLongForTheSystemSaysSo_data();
+    void nameTooLongForTheSystemSaysSo();
+    void portHeldByAProgramThatTakesNoLockIsRefused_data();
+    void portHeldByAProgramThatTakesNoLockIsRefused();
 
     void trueAgainSoonAfterAFault_data();
     void trueAgainSoonAfterAFault();
@@ -457,6 +462,74 @@ void TestEndToEnd::deviceWeMayNotOpenNamesTheFix()
     QVERIFY2(text.contains(QStringLiteral("You may not open the serial port ") + sim.path()),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("dialout")), qPrintable(text));
+}
+
+void TestEndToEnd::nameTooLongForTheSystemSaysSo_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::newRow("a 5000-character path") << QStringLiteral("/dev/") + QString(4995, QLatin1Char('x'));
+    QTest::newRow("a 300-character name in /dev") << QStringLiteral("/dev/tty") + QString(292, QLatin1Char('U'));
+}
+
+void TestEndToEnd::nameTooLongForTheSystemSaysSo()
+{
+    QFETCH(QString, device);
+    Station station(device, Station::Start::WithPort);
+    QVERIFY(!station.started);
+    QCOMPARE(station.errors.size(), 1);
+    const QString &message = station.errors.front();
+    QVERIFY2(message.contains(QStringLiteral("is too long for the system: %1 characters").arg(device.size())),
+             qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("dialout")), qPrintable(message));
+    // Quoted short, so that the advice still shows.
+    QVERIFY2(message.size() < 400, qPrintable(message));
+}
+
+void TestEndToEnd::portHeldByAProgramThatTakesNoLockIsRefused_data()
+{
+    QTest::addColumn<bool>("rigctld");  // rigctld holds it, or another program that takes no lock
+    QTest::newRow("rigctld -m 1003") << true;
+    QTest::newRow("a program reading the port") << false;
+}
+
+void TestEndToEnd::portHeldByAProgramThatTakesNoLockIsRefused()
+{
+    QFETCH(bool, rigctld);
+    // The simulated radio holds both sides of its pseudo-terminal: it is the
+    // far end of the line, never "another program".
+    SimRadio sim;
+    REQUIRE_RUNNING(sim);
+    std::unique_ptr<Rigctld> daemon;
+    QProcess reader;
+    qint64 holder = 0;
+    QString program;
+    if (rigctld) {
+        daemon = std::make_unique<Rigctld>(QStringLiteral("1003"),
+            QStringList{QStringLiteral("-r"), sim.path(), QStringLiteral("-s"), QStringLiteral("4800")});
+        REQUIRE_RUNNING(*daemon);
+        holder = daemon->pid();
+        program = QStringLiteral("rigctld");
+    } else {
+        reader.setStandardInputFile(sim.path());
+        reader.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(reader.waitForStarted());
+        holder = reader.processId();
+        program = QStringLiteral("sleep");
+    }
+    Station station(sim.path());
+    reader.kill();
+    reader.waitForFinished();
+    QVERIFY(!station.started);
+    QCOMPARE(station.errors.size(), 1);
+    const QString &message = station.errors.front();
+    QVERIFY2(message.contains(QStringLiteral("The serial port %1 is in use by another program: %2 (process %3)")
+                                  .arg(sim.path(), program, QString::number(holder))),
+             qPrintable(message));
+    if (rigctld)
+        QVERIFY2(message.contains(QStringLiteral("localhost:%1").arg(daemon->port())), qPrintable(message));
+    else
+        QVERIFY2(message.contains(QStringLiteral("Close the other program")), qPrintable(message));
+    QVERIFY(!station.link->isOpen());
 }
 
 void TestEndToEnd::trueAgainSoonAfterAFault_data()

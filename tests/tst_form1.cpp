@@ -181,6 +181,14 @@ void TestForm1::badPortEndsWithAMessage_data()
     QTest::newRow("%1%2%3 past 16 bits") << "99999%1%2%3" << "\"99999%1%2%3\" is not a port number";
     QTest::newRow("1e-400 is port 0") << "1e-400" << "\"1e-400\" does not name a serial port: port numbers start at 1 (port 0";
     QTest::newRow("COM0") << "COM0" << "\"COM0\" does not name a serial port";
+    // Text with no number in it is never "port 0"; characters no port's name
+    // has are quoted as they are and named.
+    QTest::newRow("a line break in a path") << "/dev/tty\nUSB0"
+        << "\"/dev/tty\\nUSB0\" does not name a serial port: it is neither a port number nor a "
+           "device name. It holds a line break";
+    QTest::newRow("a colon with no machine") << ":4532" << "\":4532\" does not name a serial port: it "
+           "is neither a port number nor a device name. A colon belongs in a rigctld address";
+    QTest::newRow("a tab") << "tty\tUSB0" << "\"tty\\tUSB0\" does not name a serial port";
     // A long entry is cut short so that the advice still shows.
     QTest::newRow("600 characters") << QString(600, QLatin1Char('x'))
                                     << QString(39, QLatin1Char('x')) + QChar(0x2026) + QLatin1String("\" does not");
@@ -202,6 +210,8 @@ void TestForm1::badPortEndsWithAMessage()
              qPrintable(message));
     constexpr int kLongestMessage = 400;  // characters: a few lines of a message box
     QVERIFY2(message.size() < kLongestMessage, qPrintable(message));
+    if (readPortEntry(typed).noNumber)
+        QVERIFY2(!message.contains(QStringLiteral("port 0")), qPrintable(message));
     QVERIFY(!s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
 }
 

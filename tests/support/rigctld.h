@@ -21,6 +21,7 @@ public:
     bool ok() const { return m_problem.isEmpty(); }
     const QString &problem() const { return m_problem; }
     quint16 port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
 
     // Ends the daemon with SIGKILL, as a crash would: it closes no connection itself.
     void kill();
