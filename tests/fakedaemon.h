@@ -29,6 +29,9 @@ public:
         EndlessLine,   // bytes without an end of line, as long as we read
         EndlessLines,  // frequency lines, as long as we read, asked or not
         Mute,          // takes the connection and never says a word
+        // rigctld 4.5.4's own ways, on its first connection; later ones answer right:
+        ClosesAtOnce,       // closes a fresh connection under the client at once
+        DropsWhenSilent,    // "RPRT -5" to the first question, then closes, as when its radio is off
     };
 
     explicit FakeDaemon(Kind kind, std::chrono::milliseconds delay = std::chrono::milliseconds{400})
@@ -62,6 +65,8 @@ public:
     quint16 port() const { return m_port; }
     // Frequency questions received so far.
     int frequencyQuestions() const { return m_frequencyQuestions; }
+    // Connections taken so far.
+    int connections() const { return m_connections; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -119,42 +124,50 @@ private:
 
     void run()
     {
-        if (!waitFor(m_listener, POLLIN))
-            return;
-        const int fd = accept(m_listener, nullptr, nullptr);
-        if (fd < 0)
-            return;
+        // One connection at a time, for as long as the test runs.
+        while (waitFor(m_listener, POLLIN)) {
+            const int fd = accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            const bool first = m_connections++ == 0;
+            if (!(first && m_kind == Kind::ClosesAtOnce))
+                serve(fd, first);
+            ::close(fd);
+        }
+    }
+
+    void serve(int fd, bool first)
+    {
         std::string pending;
         char buffer[256];
         while (!m_stop) {
             if (m_kind == Kind::EndlessLine && m_frequencyQuestions > 0) {
                 if (!say(fd, std::string(4096, 'A')))
-                    break;
+                    return;
                 continue;
             }
             if (m_kind == Kind::EndlessLines && m_frequencyQuestions > 0) {
                 if (!say(fd, "14074000\n"))
-                    break;
+                    return;
                 continue;
             }
             if (!waitFor(fd, POLLIN))
-                break;
+                return;
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
-                break;
+                return;
             pending.append(buffer, std::size_t(n));
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (!respond(fd, line))
-                    goto done;
+                if (!respond(fd, line, first))
+                    return;
             }
         }
-    done:
-        ::close(fd);
     }
 
-    bool respond(int fd, const std::string &line)
+    // False ends the connection.
+    bool respond(int fd, const std::string &line, bool first)
     {
         if (m_kind == Kind::Mute)
             return true;
@@ -163,6 +176,13 @@ private:
         const bool frequency = line == "f";
         if (frequency)
             ++m_frequencyQuestions;
+        if (m_kind == Kind::DropsWhenSilent && first) {
+            if (!frequency)
+                return true;  // the mode question waits, unanswered
+            say(fd, "RPRT -5\n");
+            pause(std::chrono::milliseconds{300});
+            return false;  // and then the daemon hangs up
+        }
         if (m_kind == Kind::EndlessLine || m_kind == Kind::EndlessLines)
             return true;
         if (m_kind == Kind::Refusing)
@@ -178,5 +198,6 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_frequencyQuestions{0};
+    std::atomic<int> m_connections{0};
     std::thread m_thread;
 };

@@ -10,10 +10,14 @@
 #include "simradio.h"
 #include "station.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -24,6 +28,27 @@ using Station = StationOn<FakeLink>;
 QString loopback(quint16 port)
 {
     return QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+// Ticks as the window's timer makes them, one every 100 ms, for a while;
+// until `until` holds, when given. Returns whether it did, and says when the
+// window took the daemon for gone.
+bool tickFor(Station &station, int ms, const std::function<bool()> &until = {}, bool *waited = nullptr)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        const qint64 tickStart = clock.elapsed();
+        station.form->tick();
+        if (waited)
+            *waited = *waited || station.form->isWaitingForSource();
+        if (until && until())
+            return true;
+        const qint64 rest = 100 - (clock.elapsed() - tickStart);
+        if (rest > 0)
+            QTest::qSleep(int(rest));
+    }
+    return !until;
 }
 
 // Every line sent must be one of rigctld's read-only questions.
@@ -52,18 +77,21 @@ private slots:
     void dialFollowsTheDummyRadio();
     void daemonWithVfoOptionIsAskedForTheCurrentVfo_data();
     void daemonWithVfoOptionIsAskedForTheCurrentVfo();
-    void daemonKilledWhileFollowingEndsWithAMessage_data();
-    void daemonKilledWhileFollowingEndsWithAMessage();
+    void daemonStoppedAndStartedAgainIsFollowedAgain();
+    void daemonsOwnWaysAreNoFault_data();
+    void daemonsOwnWaysAreNoFault();
     void addressWithNothingThereEndsWithAMessage_data();
     void addressWithNothingThereEndsWithAMessage();
 
-    void refusedAnswersLeaveTheDisplayAsItWas();
+    void refusedOrUnansweredIsNoAnswer_data();
+    void refusedOrUnansweredIsNoAnswer();
     void lateAnswersAreWaitedForNotAskedAgain_data();
     void lateAnswersAreWaitedForNotAskedAgain();
     void garbageEndsWithAMessage_data();
     void garbageEndsWithAMessage();
 
     void ft1000dDriverOnTheSimulatedRadio();
+    void ft1000dDriverWithTheRadioSilentForFifteenSeconds();
 };
 
 void TestRigctld::addressIsReadFromThePortText_data()
@@ -215,36 +243,60 @@ void TestRigctld::daemonWithVfoOptionIsAskedForTheCurrentVfo()
     QCOMPARE(source.sent().contains("currVFO"), vfoOption);
 }
 
-void TestRigctld::daemonKilledWhileFollowingEndsWithAMessage_data()
+void TestRigctld::daemonStoppedAndStartedAgainIsFollowedAgain()
 {
-    QTest::addColumn<bool>("inATick");
-    QTest::newRow("seen by the next tick") << true;
-    QTest::newRow("seen between ticks") << false;
+    auto daemon = std::make_unique<Rigctld>(QStringLiteral("1"));
+    REQUIRE_RUNNING(*daemon);
+    const quint16 port = daemon->port();
+    Station station(loopback(port), Station::Start::WithPort);
+    QVERIFY(station.started);
+    QSignalSpy fatal(station.form.get(), &Form1::fatalError);
+    QVERIFY(station.tickUntil(QStringLiteral("145.0000")));
+    auto *line = station.form->findChild<QLabel *>(QStringLiteral("lblStatus"));
+
+    daemon->kill();
+    // A poll finds the connection closed, and within about a second that
+    // nothing takes a new one.
+    QVERIFY(tickFor(station, 5000, [&] { return station.form->isWaitingForSource(); }));
+    QCOMPARE(line->toolTip(), QStringLiteral("rigctld at %1 went away: waiting for it to come back")
+                                  .arg(loopback(port)));
+    QVERIFY(!station.timer->isActive());
+    station.form->tryReconnect();
+    QVERIFY(station.form->isWaitingForSource());
+
+    // Started again on the same port: the window's reconnect timer finds it.
+    daemon = std::make_unique<Rigctld>(QStringLiteral("1"), QStringList{}, QStringLiteral("127.0.0.1"), port);
+    REQUIRE_RUNNING(*daemon);
+    QVERIFY(rigctl(loopback(port), {QStringLiteral("F"), QStringLiteral("7074000")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!station.form->isWaitingForSource(), 5000);
+    QVERIFY(station.tickUntil(QStringLiteral("7.07400")));
+    QVERIFY(line->isHidden());
+    QVERIFY(station.errors.isEmpty());
+    QCOMPARE(fatal.size(), 0);
 }
 
-void TestRigctld::daemonKilledWhileFollowingEndsWithAMessage()
+void TestRigctld::daemonsOwnWaysAreNoFault_data()
 {
-    QFETCH(bool, inATick);
-    Rigctld daemon(QStringLiteral("1"));
-    REQUIRE_RUNNING(daemon);
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a fresh connection closed at once") << int(FakeDaemon::Kind::ClosesAtOnce);
+    QTest::newRow("closed after RPRT -5, its radio silent") << int(FakeDaemon::Kind::DropsWhenSilent);
+}
+
+void TestRigctld::daemonsOwnWaysAreNoFault()
+{
+    QFETCH(int, kind);
+    FakeDaemon daemon{FakeDaemon::Kind(kind)};
     Station station(loopback(daemon.port()), Station::Start::WithPort);
-    QVERIFY(station.started);
-    QVERIFY(station.tickUntil(QStringLiteral("145.0000")));
+    QVERIFY2(station.started, qPrintable(station.errors.join(u'\n')));
     QSignalSpy fatal(station.form.get(), &Form1::fatalError);
-    daemon.kill();
-    if (inATick)
-        station.form->tick();
-    else
-        QTRY_COMPARE(station.errors.size(), 1);
-    QCOMPARE(station.errors.size(), 1);
-    QVERIFY2(station.errors.front().contains(QStringLiteral("went away")),
-             qPrintable(station.errors.front()));
-    QVERIFY(station.errors.front().contains(loopback(daemon.port())));
-    QCOMPARE(fatal.size(), 1);
-    QCOMPARE(fatal.front().front().toInt(), 1);
-    QVERIFY(!station.timer->isActive());
-    station.form->tick();  // nothing more happens
-    QCOMPARE(station.errors.size(), 1);
+    bool waited = false;
+    // The closed connection is made again within about a second.
+    QVERIFY(tickFor(station, 10000, [&] { return station.readout->text() == QLatin1String("14.07400"); },
+                    &waited));
+    QVERIFY2(!waited, "the daemon was taken for gone");
+    QVERIFY(station.errors.isEmpty());
+    QCOMPARE(fatal.size(), 0);
+    QCOMPARE(daemon.connections(), 2);
 }
 
 void TestRigctld::addressWithNothingThereEndsWithAMessage_data()
@@ -271,11 +323,24 @@ void TestRigctld::addressWithNothingThereEndsWithAMessage()
     QVERIFY(!station.link->opened);
 }
 
-void TestRigctld::refusedAnswersLeaveTheDisplayAsItWas()
+void TestRigctld::refusedOrUnansweredIsNoAnswer_data()
 {
-    FakeDaemon daemon(FakeDaemon::Kind::Refusing);
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("questions");  // frequency questions in five ticks
+    // Each refusal is an answer: the next tick asks again.
+    QTest::newRow("RPRT -5 to every question") << int(FakeDaemon::Kind::Refusing) << 5;
+    // Not even \chk_vfo answered, as rigctld 4.5.4 while its radio is off.
+    QTest::newRow("no word at all") << int(FakeDaemon::Kind::Mute) << 0;
+}
+
+void TestRigctld::refusedOrUnansweredIsNoAnswer()
+{
+    QFETCH(int, kind);
+    QFETCH(int, questions);
+    FakeDaemon daemon{FakeDaemon::Kind(kind)};
     Station station(loopback(daemon.port()), Station::Start::WithPort);
     QVERIFY(station.started);
+    auto *line = station.form->findChild<QLabel *>(QStringLiteral("lblStatus"));
     const QString before = station.readout->text();
     const DialElement pointer = station.form->dial().element(u"Line12");
     for (int i = 0; i < 5; ++i)
@@ -283,9 +348,10 @@ void TestRigctld::refusedAnswersLeaveTheDisplayAsItWas()
     QCOMPARE(station.readout->text(), before);
     QCOMPARE(station.form->dial().element(u"Line12").x1, pointer.x1);
     QCOMPARE(int(station.form->markerMemory().lastBandCode), 99);
+    QCOMPARE(line->toolTip(), QStringLiteral("No answer from the radio yet"));
     QVERIFY(station.errors.isEmpty());
-    // Each refusal is an answer: the next tick asks again.
-    QCOMPARE(daemon.frequencyQuestions(), 5);
+    QVERIFY(!station.form->isWaitingForSource());
+    QCOMPARE(daemon.frequencyQuestions(), questions);
 }
 
 void TestRigctld::lateAnswersAreWaitedForNotAskedAgain_data()
@@ -322,7 +388,6 @@ void TestRigctld::garbageEndsWithAMessage_data()
     QTest::newRow("a line that is no frequency") << int(FakeDaemon::Kind::Garbage);
     QTest::newRow("a line without end") << int(FakeDaemon::Kind::EndlessLine);
     QTest::newRow("lines without end") << int(FakeDaemon::Kind::EndlessLines);
-    QTest::newRow("no word at all") << int(FakeDaemon::Kind::Mute);
 }
 
 void TestRigctld::garbageEndsWithAMessage()
@@ -365,6 +430,43 @@ void TestRigctld::ft1000dDriverOnTheSimulatedRadio()
     QCOMPARE(int(station.form->markerMemory().lastBandCode), 11);
     QCOMPARE(station.form->dial().element(u"Line12").x1, 1160.0f);
     QVERIFY(station.errors.isEmpty());
+}
+
+void TestRigctld::ft1000dDriverWithTheRadioSilentForFifteenSeconds()
+{
+    SimRadio radio;
+    REQUIRE_RUNNING(radio);
+    Rigctld daemon(QStringLiteral("1003"),
+                   {QStringLiteral("-r"), radio.path(), QStringLiteral("-s"), QStringLiteral("4800")});
+    REQUIRE_RUNNING(daemon);
+    Station station(loopback(daemon.port()), Station::Start::WithPort);
+    QVERIFY2(station.started, qPrintable(station.errors.join(u'\n')));
+    QSignalSpy fatal(station.form.get(), &Form1::fatalError);
+    QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
+    auto *line = station.form->findChild<QLabel *>(QStringLiteral("lblStatus"));
+
+    // Switched off for 15 s: rigctld 4.5.4 answers RPRT -5 once, closes the
+    // connection after some 12 s and answers a new one only once its radio
+    // does. None of that is the daemon going away.
+    QVERIFY(radio.command(QStringLiteral("silent")));
+    bool waited = false;
+    tickFor(station, 15000, {}, &waited);
+    QVERIFY2(!waited, "rigctld was taken for gone");
+    QVERIFY2(line->toolTip().startsWith(QStringLiteral("No answer from the radio since ")),
+             qPrintable(line->toolTip()));
+    QCOMPARE(station.readout->text(), QStringLiteral("14.25000"));
+
+    QVERIFY(radio.command(QStringLiteral("freq 7.04")));
+    QVERIFY(radio.command(QStringLiteral("speak")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(tickFor(station, 40000, [&] { return station.readout->text() == QLatin1String("7.04000"); },
+                    &waited));
+    qInfo("followed again %.1f s after the radio answered again", double(clock.elapsed()) / 1000.0);
+    QVERIFY(!waited);
+    QVERIFY(line->isHidden());
+    QVERIFY(station.errors.isEmpty());
+    QCOMPARE(fatal.size(), 0);
 }
 
 QTEST_MAIN(TestRigctld)

@@ -6,9 +6,10 @@
 #include <QTcpSocket>
 #include <QThread>
 
-Rigctld::Rigctld(const QString &model, const QStringList &arguments, const QString &bindAddress)
+Rigctld::Rigctld(const QString &model, const QStringList &arguments, const QString &bindAddress,
+                 quint16 port)
 {
-    m_port = freePort(bindAddress);
+    m_port = port != 0 ? port : freePort(bindAddress);
     if (m_port == 0) {
         m_problem = QStringLiteral("no free port on ") + bindAddress;
         return;
@@ -29,12 +30,10 @@ Rigctld::Rigctld(const QString &model, const QStringList &arguments, const QStri
     // It listens once the radio is open: wait until it takes a connection.
     const QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
-        QTcpSocket probe;
-        probe.connectToHost(bindAddress, m_port);
-        if (probe.waitForConnected(500)) {
-            probe.disconnectFromHost();
+        m_probe.connectToHost(bindAddress, m_port);
+        if (m_probe.waitForConnected(500))
             return;
-        }
+        m_probe.abort();
         if (m_process.state() == QProcess::NotRunning) {
             m_problem = QStringLiteral("rigctld ended at once, exit status %1")
                             .arg(m_process.exitCode());
@@ -51,6 +50,7 @@ void Rigctld::kill()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    m_probe.abort();
 }
 
 quint16 Rigctld::freePort(const QString &bindAddress)

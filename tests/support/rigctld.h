@@ -6,14 +6,16 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTcpSocket>
 #include <QStringList>
 
 class Rigctld
 {
 public:
-    // Extra arguments go after the model: "-r", device, "--vfo", ...
+    // Extra arguments go after the model: "-r", device, "--vfo", ... On a
+    // free port unless one is given (a daemon started again where it was).
     explicit Rigctld(const QString &model, const QStringList &arguments = {},
-                     const QString &bindAddress = QStringLiteral("127.0.0.1"));
+                     const QString &bindAddress = QStringLiteral("127.0.0.1"), quint16 port = 0);
     ~Rigctld() { kill(); }
     Rigctld(const Rigctld &) = delete;
     Rigctld &operator=(const Rigctld &) = delete;
@@ -31,6 +33,11 @@ public:
 
 private:
     QProcess m_process;
+    // The connection that found the daemon listening, kept open for its whole
+    // run: rigctld 4.5.4 closes a finished client's descriptor more than once,
+    // so a probe that hung up at once could close the connection of whoever
+    // connects next (the program under test) under it.
+    QTcpSocket m_probe;
     quint16 m_port = 0;
     QString m_problem;
 };
