@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program following the radio through Hamlib's rigctld, on a virtual
 # display: its command line, the addresses it cannot reach, and a daemon that
-# dies while it runs. Each fault must show one message naming the address and
-# the fix, print it on standard error, and end with exit status 1 once the
-# message is dismissed, without spinning the CPU while it waits.
+# dies while it runs. Each address it cannot reach at start must show one
+# message naming the address and the fix, print it on standard error, and end
+# with exit status 1 once the message is dismissed. A daemon that dies is
+# waited for, without spinning the CPU, and followed again once it is back.
 #   network_program_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -20,15 +21,24 @@ free_port() {  # a loopback port that takes no connection now
     return 1
 }
 
-start_rigctld() {  # sets $rig_pid and $rig_port
-    rig_port=$(free_port)
+# Sets $rig_pid, and $rig_port unless given. The connection that finds it
+# listening stays open ($rig_probe) until the daemon is killed: rigctld 4.5.4
+# closes a finished client's descriptor more than once, so a probe that hung
+# up at once could close the program's connection under it.
+start_rigctld() {  # [PORT]
+    rig_port=${1:-$(free_port)}
     rigctld -m 1 -T 127.0.0.1 -t "$rig_port" > /dev/null 2>&1 &
     rig_pid=$!
     for _ in $(seq 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$rig_port") 2>/dev/null && return 0
+        { exec {rig_probe}<>"/dev/tcp/127.0.0.1/$rig_port"; } 2>/dev/null && return 0
         sleep 0.05
     done
     return 1
+}
+
+kill_rigctld() {
+    kill -9 "$rig_pid"; wait "$rig_pid" 2>/dev/null || true
+    exec {rig_probe}>&-
 }
 
 # --- the command line -------------------------------------------------------
@@ -81,18 +91,38 @@ rigctl -m 2 -r "127.0.0.1:$rig_port" F 7074000 > /dev/null
 QT_LOGGING_RULES="tunemark.tick.debug=true" "$tunemark" 2> "$work/gone.log" &
 pid=$!
 "$answer" "127.0.0.1:$rig_port"
-for _ in $(seq 100); do grep -q "tick: answer" "$work/gone.log" && break; sleep 0.05; done
+wait_for_line "$work/gone.log" "tick: answer" 5 || true
 grep -q "tick: answer, readout 7.07400" "$work/gone.log" && pass "the dialog's 127.0.0.1:$rig_port follows rigctld" \
     || fail "the dialog's address: no answer"
-killed_at=$(date +%s%3N)
-kill -9 "$rig_pid"; wait "$rig_pid" 2>/dev/null || true
-if ! find_window "^Tunemark$"; then
-    fail "daemon killed: no message shown"; kill "$pid"
+kill_rigctld
+if ! wait_for_line "$work/gone.log" "rigctld at 127.0.0.1:$rig_port went away.*waiting for it to come back" 5; then
+    fail "daemon killed: nothing said"; sed 's/^/    /' "$work/gone.log"; kill "$pid"
+elif [ -n "$(xdotool search --onlyvisible --name '^Tunemark$' 2>/dev/null || true)" ] || ! kill -0 "$pid" 2>/dev/null; then
+    fail "daemon killed: a message box, or the program ended"
 else
-    shown_ms=$(( $(date +%s%3N) - killed_at ))
-    echo "daemon killed: message shown ${shown_ms} ms after"
-    calm_while_message_waits "daemon killed" "$pid"
-    ends_with_message "daemon killed" "$pid" "$work/gone.log" "went away"
+    pass "daemon killed: the window waits, and says so on standard error"
+    cpu_over "$pid" 3
+    echo "daemon killed: ${cpu} % of a core while waiting for rigctld"
+    if awk -v c="$cpu" 'BEGIN { exit !(c < 5) }'; then pass "daemon killed: no spinning while it waits"
+    else fail "daemon killed: ${cpu} % CPU while it waits"; fi
+    # Started again on the same port, on another frequency.
+    start_rigctld "$rig_port"
+    back_at=$(date +%s%3N)
+    rigctl -m 2 -r "127.0.0.1:$rig_port" F 3573000 > /dev/null
+    if wait_for_line "$work/gone.log" "tick: answer, readout 3.57300" 10; then
+        echo "daemon killed: followed again $(( $(date +%s%3N) - back_at )) ms after rigctld was back"
+        pass "daemon started again: followed again"
+    else
+        fail "daemon started again: not followed"; tail -3 "$work/gone.log" | sed 's/^/    /'
+    fi
+    lines=$(grep -c "^tunemark:" "$work/gone.log")
+    if [ "$lines" = 2 ] && grep -q "is back: following the radio again" "$work/gone.log"; then
+        pass "daemon killed: one line for the loss, one for the return"
+    else
+        fail "daemon killed: $lines lines on standard error"; grep "^tunemark:" "$work/gone.log" | sed 's/^/    /'
+    fi
+    exits_cleanly "daemon killed" "$pid"
 fi
+kill_rigctld
 
 finish

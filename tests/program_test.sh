@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program, as the operator meets it, on a virtual display: what it
 # says for every port it cannot open, and what it does when the radio's port
-# goes away while it runs. Each case must show one message naming the device
-# and the fix, print it on standard error, and end with exit status 1 once the
-# message is dismissed, without spinning the CPU while it waits.
+# goes away while it runs. Each port it cannot open must show one message
+# naming the device and the fix, print it on standard error, and end with exit
+# status 1 once the message is dismissed. A port that goes away is waited for,
+# without spinning the CPU, and followed again once it is back.
 #   program_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -11,12 +12,13 @@ source_dir="$(cd "$2" && pwd)"
 
 source "$source_dir/tests/programs.sh"
 
-start_sim() {
+start_sim() {  # NAME [LINK NAME, when another than NAME's]
+    local link="$work/radio-${2:-$1}"
     mkfifo "$work/sim-in-$1"
-    "$build/sim/ft1000d-sim" --link "$work/radio-$1" < "$work/sim-in-$1" > /dev/null &
+    "$build/sim/ft1000d-sim" --link "$link" < "$work/sim-in-$1" > /dev/null &
     sim_pid=$!
     exec {sim_fd}> "$work/sim-in-$1"
-    for _ in $(seq 50); do [ -e "$work/radio-$1" ] && break; sleep 0.1; done
+    for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 }
 
 # One port the program cannot open: TEXT typed, EXPECTED in the message.
@@ -74,22 +76,46 @@ else
 fi
 
 # The radio's port goes away while the program runs (the simulator is killed,
-# so its pseudo-terminal hangs up, as when a USB adapter is pulled out).
+# so its pseudo-terminal hangs up, as when a USB adapter is pulled out): the
+# window stays and waits, says so once on standard error, and follows the
+# radio again once it is back under the same name.
 start_sim hangup
 QT_LOGGING_RULES="tunemark.tick.debug=true" "$tunemark" 2> "$work/hangup.log" &
 pid=$!
 "$answer" "$work/radio-hangup"
-for _ in $(seq 100); do grep -q "tick: answer" "$work/hangup.log" && break; sleep 0.05; done
-killed_at=$(date +%s%3N)
-kill -9 "$sim_pid"
-find_window "^Tunemark$" || true
-shown_ms=$(( $(date +%s%3N) - killed_at ))
-if [ -z "$box" ]; then
-    fail "hang-up: no message shown"
+wait_for_line "$work/hangup.log" "tick: answer" 5
+kill -9 "$sim_pid"; wait "$sim_pid" 2>/dev/null || true
+if ! wait_for_line "$work/hangup.log" "went away.*waiting for it to come back" 5; then
+    fail "hang-up: nothing said"; sed 's/^/    /' "$work/hangup.log"
+elif [ -n "$(xdotool search --onlyvisible --name '^Tunemark$' 2>/dev/null || true)" ] || ! kill -0 "$pid" 2>/dev/null; then
+    fail "hang-up: a message box, or the program ended"
 else
-    echo "hang-up: message shown ${shown_ms} ms after the port went away"
-    calm_while_message_waits "hang-up" "$pid"
-    ends_with_message "hang-up" "$pid" "$work/hangup.log" "went away"
+    pass "hang-up: the window waits, and says so on standard error"
+    cpu_over "$pid" 3
+    echo "hang-up: ${cpu} % of a core while waiting for the port"
+    if awk -v c="$cpu" 'BEGIN { exit !(c < 5) }'; then pass "hang-up: no spinning while it waits"
+    else fail "hang-up: ${cpu} % CPU while it waits"; fi
+    # The radio again, at the same name.
+    start_sim hangup-again hangup
+    back_at=$(date +%s%3N)
+    answers_before=$(grep -c "tick: answer" "$work/hangup.log")
+    for _ in $(seq 100); do
+        [ "$(grep -c "tick: answer" "$work/hangup.log")" -gt "$answers_before" ] && break
+        sleep 0.05
+    done
+    if [ "$(grep -c "tick: answer" "$work/hangup.log")" -gt "$answers_before" ]; then
+        echo "hang-up: followed again $(( $(date +%s%3N) - back_at )) ms after the port came back"
+        pass "hang-up: followed again once the port is back"
+    else
+        fail "hang-up: not followed again"; tail -3 "$work/hangup.log" | sed 's/^/    /'
+    fi
+    lines=$(grep -c "^tunemark:" "$work/hangup.log")
+    if [ "$lines" = 2 ] && grep -q "is back: following the radio again" "$work/hangup.log"; then
+        pass "hang-up: one line for the loss, one for the return"
+    else
+        fail "hang-up: $lines lines on standard error"; grep "^tunemark:" "$work/hangup.log" | sed 's/^/    /'
+    fi
+    exits_cleanly "hang-up" "$pid"
 fi
 
 finish

@@ -104,3 +104,37 @@ calm_while_message_waits() {
     if awk -v c="$cpu" 'BEGIN { exit !(c < 20) }'; then pass "$name: no spinning while the message waits ($cpu % CPU)"
     else fail "$name: ${cpu} % CPU while the message waits"; fi
 }
+
+# CPU share of one core that process PID uses over SECONDS, in per cent; sets $cpu.
+cpu_over() {
+    local pid="$1" seconds="$2" hz before after
+    hz=$(getconf CLK_TCK)
+    before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    sleep "$seconds"
+    after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+}
+
+# Waits until FILE has a line matching PATTERN, at most SECONDS.
+wait_for_line() {
+    local file="$1" pattern="$2" seconds="$3"
+    for _ in $(seq $((seconds * 20))); do
+        grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Presses the main window's "Exit" button; the program PID must then end at
+# once with exit status 0.
+#   exits_cleanly NAME PID
+exits_cleanly() {
+    local name="$1" pid="$2" main
+    main=$(xdotool search --onlyvisible --name "^Transceiver Tunemark$" 2>/dev/null | head -1 || true)
+    if [ -z "$main" ]; then fail "$name: no main window"; kill "$pid"; return; fi
+    # Exit lies at (616, 392) in the frame, 81 x 25, and the frame at (7, 7).
+    xdotool mousemove --window "$main" 663 411 click 1
+    wait_for_exit "$pid"
+    if [ "$status" = 0 ]; then pass "$name: Exit ends it, exit status 0"
+    else fail "$name: after Exit, exit status $status"; fi
+}
