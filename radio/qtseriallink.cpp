@@ -147,8 +147,14 @@ void QtSerialLink::setModemLine(bool (QSerialPort::*setter)(bool), bool on)
 
 void QtSerialLink::close()
 {
-    if (m_port.isOpen())
-        m_port.close();
+    if (!m_port.isOpen())
+        return;
+    const QScopedValueRollback<bool> inCall(m_inCall, true);
+    // Drop what the device has not sent: a serial driver's close otherwise
+    // waits for it to drain, up to half a minute on a stalled adapter.
+    m_port.clear(QSerialPort::Output);
+    m_port.clearError();
+    m_port.close();
 }
 
 bool QtSerialLink::isOpen() const

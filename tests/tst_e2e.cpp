@@ -7,6 +7,7 @@
 #include "qtseriallink.h"
 #include "rigctld.h"
 #include "simradio.h"
+#include "statusrecord.h"
 #include "station.h"
 
 #include <QImage>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <fcntl.h>
+#include <poll.h>
 #include <cstdlib>
 #include <grp.h>
 #include <pty.h>
@@ -101,6 +104,7 @@ private slots:
     void floodNeverEndsTheProgram_data();
     void floodNeverEndsTheProgram();
     void stalledWriteNamesItsCause();
+    void stalledPortIsOpenedAgain();
     void busyOrRefusedUnderAnotherLanguage_data();
     void busyOrRefusedUnderAnotherLanguage();
 };
@@ -649,17 +653,71 @@ void TestEndToEnd::stalledWriteNamesItsCause()
     QtSerialLink link;
     link.open(QString::fromLocal8Bit(name));
     QString message;
+    bool lost = false;
     try {
         for (int i = 0; i < 1000; ++i)
             link.write(QByteArray(64 * 1024, 'x'));
     } catch (const SerialError &error) {
         message = error.message();
+        lost = error.isLost();
     }
     close(master);
     QVERIFY2(!message.isEmpty(), "the writes never stalled");
     QVERIFY2(message.contains(QString::fromLocal8Bit(name)), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("not passing on what Tunemark writes")), qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("went away")), qPrintable(message));
+    // While running, a stall is waited out: the port is opened again.
+    QVERIFY(lost);
+}
+
+void TestEndToEnd::stalledPortIsOpenedAgain()
+{
+    // A virtual port whose far end (this test) stops reading: the line fills
+    // up and the window's request cannot be sent.
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QCOMPARE(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios raw{};
+    QCOMPARE(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    QCOMPARE(tcsetattr(slave, TCSANOW, &raw), 0);
+    const auto cleanup = qScopeGuard([&] { close(slave); close(master); });
+    const QString device = QString::fromLocal8Bit(name);
+    Station station(device);
+    QVERIFY2(station.started, qPrintable(station.errors.join(u'\n')));
+    auto *line = station.form->findChild<QLabel *>(QStringLiteral("lblStatus"));
+    QCOMPARE(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
+    // Until it takes no more, even after the pseudo-terminal has moved what
+    // it holds on to the far end's side.
+    const QByteArray filler(4096, 'x');
+    for (pollfd out{slave, POLLOUT, 0}; poll(&out, 1, 100) > 0; out.revents = 0) {
+        while (write(slave, filler.constData(), size_t(filler.size())) > 0) {
+        }
+    }
+
+    station.form->tick();
+    QVERIFY(station.form->isWaitingForSource());
+    QCOMPARE(line->toolTip(), device + QStringLiteral(" stopped taking requests: waiting for it to come back"));
+    QVERIFY(station.errors.isEmpty());
+
+    // Opened again: the far end reads again, whatever was on the line, then
+    // the window's request, which it answers.
+    station.form->tryReconnect();
+    QVERIFY(!station.form->isWaitingForSource());
+    QCOMPARE(fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK), 0);
+    QByteArray drained(64 * 1024, '\0');
+    while (read(master, drained.data(), size_t(drained.size())) > 0) {
+    }
+    station.form->tick();
+    QByteArray request(64, '\0');
+    const ssize_t n = read(master, request.data(), size_t(request.size()));
+    QCOMPARE(request.left(int(n)), QByteArray::fromHex("0000000210"));
+    const QByteArray answer = statusRecord(QByteArray::fromHex("1115BE6800"), 0x01);
+    QCOMPARE(write(master, answer.constData(), size_t(answer.size())), ssize_t(answer.size()));
+    QVERIFY(station.tickUntil(QStringLiteral("14.25000"), 3));
+    QVERIFY(line->isHidden());
+    QVERIFY(station.errors.isEmpty());
 }
 
 void TestEndToEnd::busyOrRefusedUnderAnotherLanguage_data()
