@@ -84,6 +84,7 @@ void QtSerialLink::open(const QString &device)
     const QScopedValueRollback<bool> opening(m_opening, true);
     m_device = device;
     m_failed = false;
+    ++m_openings;
     refuseUnusable(device);
     m_port.setPortName(device);
     m_port.setBaudRate(kBaudRate);
@@ -298,10 +299,13 @@ void QtSerialLink::onErrorOccurred(QSerialPort::SerialPortError error)
     if (m_inCall || m_failed || !isError(error))
         return;
     m_failed = true;
-    // Qt is still inside its own read handler here: close and report once it has returned.
+    // Qt is still inside its own read handler here: close and report once it
+    // has returned, unless the port has been opened afresh by then.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, opening = m_openings] {
+            if (opening != m_openings)
+                return;
             m_port.clearError();
             close();
             reportFailure(lost());

@@ -59,4 +59,5 @@ private:
     bool m_inCall = false;   // errors inside our own calls are thrown, not reported
     bool m_opening = false;  // errors while opening are for the operator to fix
     bool m_failed = false;
+    quint64 m_openings = 0;  // a failure seen before the last open() is old news
 };

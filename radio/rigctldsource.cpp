@@ -190,7 +190,11 @@ void RigctldSource::close()
 void RigctldSource::dropConnection()
 {
     m_socket.abort();
+    // What was owed, and what was gathered, belonged to that connection.
     m_owed.clear();
+    m_hz.reset();
+    m_mode.clear();
+    m_refused = false;
 }
 
 bool RigctldSource::isOpen() const

@@ -19,7 +19,10 @@ public:
 
 // The serial port as the radio poll sees it. The real one is QtSerialLink; the
 // tests drive the poll through scripted fakes that count every query.
-// Every operation throws SerialError when the port reports an error.
+// Every operation throws SerialError when the port reports an error: open()
+// one for the operator to fix, every other a lost one (isLost()), since a
+// port that fails while in use may come back under its name. A failure seen
+// between two calls is reported through the FailureReporter, lost as well.
 class SerialLink : public FailureReporter
 {
 public:
