@@ -5,14 +5,14 @@
 #include "notes.h"
 #include "pointer.h"
 
-Dial makeDial()
+Dial makeDial(const LicencePlan &plan)
 {
     Dial dial;
     DialFace &face = dial.face;
     DialHandles &handles = dial.handles;
     addBacklight(face);
     addNotesUnderLines(face, handles);
-    addFaceLines(face);
+    addFaceLines(face, handles, plan);
     addMarkers(face, handles);
     addNotesOverLines(face, handles);
     addPointer(face, handles);
@@ -25,4 +25,18 @@ void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status)
     placePointer(dial, status);
     updateNotes(dial, status);
     updateMarkers(dial, memory, status);
+}
+
+void showClassPrivileges(Dial &dial, int classIndex)
+{
+    // A quarter of the colour over what lies behind: the backlight's light
+    // grey or the frame's grey shows through, and the segment is still there.
+    constexpr int kFaintAlpha = 64;
+    for (const SegmentHandle &segment : dial.handles.segments) {
+        const bool usable = classIndex < 0 || (segment.classes & (ClassSet(1) << classIndex));
+        QColor colour = QColor::fromRgb(QRgb(segment.colour));
+        if (!usable)
+            colour.setAlpha(kFaintAlpha);
+        dial.face.setColour(segment.element, colour);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bandrows.h"
+#include "plan.h"
 #include "dialface.h"
 #include "radiostatus.h"
 
@@ -20,11 +21,21 @@ struct RowMarkers
 // The elements a tick moves or switches, as indices into the face. They are
 // found as the dial is made, so that a tick, ten a second, looks nothing up
 // by name; names are for people and tests.
+// A licence-class segment as the face drew it, for the faint look of the
+// segments a chosen class may not use.
+struct SegmentHandle
+{
+    int element = -1;
+    ClassSet classes = 0;
+    quint32 colour = 0;  // 0xRRGGBB, its full colour
+};
+
 struct DialHandles
 {
     int pointer = -1;
     std::array<int, kNoteCount> notes{};                 // in the band plan's order
     std::array<RowMarkers, kBandRows.size()> markers{};  // by row, 0 at the top
+    std::vector<SegmentHandle> segments;                 // in drawing order
 };
 
 struct Dial
@@ -43,10 +54,17 @@ struct Dial
 //   the row captions and the title.
 // The grey of Frame1 lies behind it all, and the readout and the buttons, real
 // widgets, in front. Segment and tick lines get their places from layoutDial.
-Dial makeDial();
+// The licence-class segments and the legend are the plan's.
+Dial makeDial(const LicencePlan &plan = usPlan());
 
 // What one answer from the radio does to the dial, in the one order that
 // works: the pointer moves first, then the notes follow the frequency, then
 // the markers, which read the pointer's new x. The main window's tick, the
 // tests and the benchmarks all come through here.
 void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status);
+
+// The operator's own class (a class index of the plan the dial was made
+// with, or -1 for none): the segments it may not use for any emission are
+// drawn faint, blended well toward what lies behind them, and the others in
+// their full colour. Nothing moves.
+void showClassPrivileges(Dial &dial, int classIndex);

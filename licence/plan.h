@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <stdexcept>
+#include <vector>
+
+// The emission families the licence rules tell apart.
+enum class Emission : unsigned {
+    Cw = 1,     // CW
+    Data = 2,   // RTTY and data
+    Phone = 4,  // phone and image
+};
+using EmissionSet = unsigned;  // Emission values or-ed together
+constexpr EmissionSet emissionBit(Emission e) { return EmissionSet(e); }
+
+// A set of a plan's classes: bit i is the plan's class i.
+using ClassSet = quint32;
+
+// Frequencies in whole Hz, so that the ends of neighbouring ranges compare
+// exactly equal; from <= to.
+struct HzRange
+{
+    qint64 from = 0;
+    qint64 to = 0;
+    bool contains(qint64 hz) const { return from <= hz && hz <= to; }
+};
+
+struct PlanClass
+{
+    QString id;    // lower case, as --licence takes it: "general", "e"
+    QString name;  // as messages name it: "General", "Class E"
+};
+
+// One square of the dial's legend, and the colour of every segment whose set
+// of classes is this entry's.
+struct PlanLegendEntry
+{
+    ClassSet classes = 0;
+    quint32 colour = 0;      // 0xRRGGBB, the square's
+    quint32 lineColour = 0;  // 0xRRGGBB, the segments' (the square's unless the plan says)
+    QString caption;
+    QString key;             // ends the segments' names ("all" in ln20ph_all)
+};
+
+// Where some classes may send some emissions.
+struct PlanPrivilege
+{
+    HzRange range;
+    ClassSet classes = 0;
+    EmissionSet emissions = 0;
+    QString band;    // what the rules call the band here ("75 m"); empty: the dial row's name
+    QString source;  // the rule this row comes from
+};
+
+// A country's licence classes and their privileges on the HF bands, read
+// from a JSON document and checked once as it is read.
+struct LicencePlan
+{
+    QString country;  // lower case: "us"
+    QString name;     // "United States"
+    QString source;
+    std::vector<PlanClass> classes;
+    std::vector<PlanLegendEntry> legend;
+    std::vector<PlanPrivilege> privileges;
+
+    // The index of the class with this id, or -1.
+    int classIndex(QStringView id) const;
+    // The legend entry for exactly this set of classes, or nullptr.
+    const PlanLegendEntry *legendFor(ClassSet classes) const;
+};
+
+// A plan that cannot be used: the message names the file, the line and
+// column where the fault is, and what is wrong.
+class PlanError : public std::runtime_error
+{
+public:
+    explicit PlanError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The legend has this many squares at most.
+constexpr int kMaxLegendEntries = 4;
+constexpr qint64 kHzPerMHz = 1000000;
+
+// Reads and checks a plan. fileName is only for messages. Throws PlanError.
+LicencePlan readPlan(const QByteArray &json, const QString &fileName);
+
+// The plans built into the program, read once.
+const LicencePlan &usPlan();
+
+// MHz as the plans write them, to whole Hz and back.
+qint64 hzFromMHz(double mhz);
+inline double mhzFromHz(qint64 hz) { return double(hz) / double(kHzPerMHz); }
