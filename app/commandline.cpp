@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "plan.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -21,6 +23,20 @@ CommandLine readCommandLine(const QStringList &arguments)
             "a rigctld (localhost:4532, [::1]:4532)."),
         QStringLiteral("name"));
     parser.addOption(port);
+    const LicencePlan &us = usPlan();
+    QStringList classIds;
+    for (const PlanClass &c : us.classes)
+        classIds << c.id;
+    const QString classChoice = classIds.join(QStringLiteral(", ")) + QStringLiteral(" or none");
+    const QCommandLineOption licence(
+        {QStringLiteral("licence"), QStringLiteral("license")},
+        QCoreApplication::translate("Tunemark",
+                                    "Your US licence class: %1. The dial then shows faint where "
+                                    "you may not transmit, and warns when the radio's signal would "
+                                    "leave your privileges. Remembered for the next start.")
+            .arg(classChoice),
+        QStringLiteral("class"));
+    parser.addOption(licence);
 
     // Qt's own options, as QGuiApplication and QApplication document them. The
     // window's QApplication takes them out before the program reads its line,
@@ -61,5 +77,20 @@ CommandLine readCommandLine(const QStringList &arguments)
         line.action = CommandLine::Action::Version;
     if (parser.isSet(port))
         line.port = parser.value(port);
+    if (parser.isSet(licence)) {
+        const QString value = parser.value(licence).trimmed().toLower();
+        // A bare class is the US one; "us:general" says the same in full.
+        const QString id = value.startsWith(QStringLiteral("us:")) ? value.mid(3) : value;
+        if (id == u"none") {
+            line.licence = id;
+        } else if (us.classIndex(id) >= 0) {
+            line.licence = QStringLiteral("us:") + id;
+        } else {
+            line.action = CommandLine::Action::Misused;
+            line.problem = QCoreApplication::translate("Tunemark",
+                                                       "'%1' is not a licence class: --licence takes %2.")
+                               .arg(parser.value(licence), classChoice);
+        }
+    }
     return line;
 }

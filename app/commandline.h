@@ -19,6 +19,9 @@ struct CommandLine
 
     Action action = Action::Run;
     std::optional<QString> port;  // --port NAME: no port dialog
+    // --licence CLASS (or --license): the operator's class as a plan's
+    // country and class id, "us:general", or "none"; remembered from then on.
+    std::optional<QString> licence;
     QString problem;              // for Misused
     QString usage;                // the text --help prints
 };

@@ -12,7 +12,14 @@
 #include "twips.h"
 #include "bandrows.h"
 
+#include "privileges.h"
+#include "signal.h"
+
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -51,6 +58,25 @@ const QColor kSilentDigits{0x90, 0x90, 0x90};
 const QColor kWarningBox{0xFF, 0xB0, 0x30};
 const QColor kWarningText{0xA0, 0x00, 0x00};
 
+// The radio's mode, right of "MHz" in the readout's font.
+constexpr QRect kModeBox{7380, 3360, 2400, 375};  // twips
+
+// The dial's rows as the privilege warning names them. The two 10 m rows
+// are one band.
+const std::vector<DialBand> &dialBands()
+{
+    static const std::vector<DialBand> bands = [] {
+        std::vector<DialBand> list;
+        for (const BandRow &r : kBandRows)
+            list.push_back({{hzFromMHz(r.startMHz), hzFromMHz(r.endMHz)},
+                            QStringLiteral("%1 m").arg(QLatin1StringView(r.caption))});
+        return list;
+    }();
+    return bands;
+}
+
+constexpr QStringView kNoClass = u"none";
+
 // What the operator typed, as a message quotes it: cut short with an ellipsis
 // when it is long, so that the advice after it still shows in the message box.
 constexpr qsizetype kQuotedEntryChars = 40;
@@ -67,8 +93,8 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      m_link(std::move(link)), m_dialData(std::make_shared<Dial>(makeDial())),
-      m_dial(*m_dialData)
+      m_link(std::move(link)), m_dialData(std::make_shared<Dial>(makeDial(usPlan()))),
+      m_dial(*m_dialData), m_plan(usPlan())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Transceiver Tunemark"));
@@ -107,6 +133,41 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     lblStatus->setFont(dialFont(DialFont::RowCaption));
     lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblStatus->hide();
+
+    lblMode = new QLabel(Frame1);
+    lblMode->setObjectName(QStringLiteral("lblMode"));
+    lblMode->setGeometry(twipsToWidgetRect(kModeBox.left(), kModeBox.top(), kModeBox.width(), kModeBox.height()));
+    lblMode->setFont(dialFont(DialFont::Readout));
+    lblMode->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // "My licence class", on the dial's own menu: the right mouse button
+    // anywhere on the dial, or the Menu key or Shift+F10 from anywhere in the
+    // window (the readout, which holds the focus, keeps its own menu for the mouse).
+    m_dialMenu = new QMenu(this);
+    m_dialMenu->setObjectName(QStringLiteral("dialMenu"));
+    QMenu *classes = m_dialMenu->addMenu(tr("My licence class"));
+    classes->setObjectName(QStringLiteral("licenceMenu"));
+    m_classActions = new QActionGroup(this);
+    m_classActions->setExclusive(true);
+    const auto addClass = [&](const QString &name, const QString &choice) {
+        QAction *action = classes->addAction(name);
+        action->setCheckable(true);
+        action->setData(choice);
+        m_classActions->addAction(action);
+    };
+    addClass(tr("None"), kNoClass.toString());
+    for (const PlanClass &c : m_plan.classes)
+        addClass(c.name, m_plan.country + u':' + c.id);
+    m_classActions->actions().constFirst()->setChecked(true);
+    connect(m_classActions, &QActionGroup::triggered, this, [this](QAction *action) {
+        setLicenceClass(action->data().toString());
+        emit licenceClassChosen(licenceClass());
+    });
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this] { showDialMenu(Frame1->mapToGlobal(Frame1->rect().center())); });
+    }
 
     Command1 = new QPushButton(tr("Exit"), Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -239,6 +300,10 @@ void Form1::tick()
             showFrequency(status->frequencyMHz);
             applyStatus(m_dial, m_markers, *status);
             Frame1->repaintAreas(m_dial.face.takeDirty());
+            if (lblMode->text() != status->mode)
+                lblMode->setText(status->mode);
+            m_lastStatus = status;
+            judgePrivileges();
             qCDebug(lcTick, "answer, readout %s", qPrintable(Text1->text()));
         } else {
             qCDebug(lcTick, "no answer");
@@ -275,6 +340,53 @@ void Form1::setPrivilegeNote(const QString &text, bool warning)
     showStatusLine();
 }
 
+void Form1::setLicenceClass(const QString &choice)
+{
+    int index = -1;
+    if (const qsizetype colon = choice.indexOf(u':'); colon > 0 && choice.left(colon) == m_plan.country)
+        index = m_plan.classIndex(choice.mid(colon + 1));
+    m_classIndex = index;
+    for (QAction *action : m_classActions->actions())
+        action->setChecked(action->data().toString() == licenceClass());
+    showClassPrivileges(m_dial, m_classIndex);
+    Frame1->repaintAreas(m_dial.face.takeDirty());
+    judgePrivileges();
+}
+
+QString Form1::licenceClass() const
+{
+    if (m_classIndex < 0)
+        return kNoClass.toString();
+    return m_plan.country + u':' + m_plan.classes[size_t(m_classIndex)].id;
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent *event)
+{
+    // What reaches the window comes from the dial: its children with menus of
+    // their own (the readout) keep them.
+    showDialMenu(event->globalPos());
+    event->accept();
+}
+
+void Form1::showDialMenu(const QPoint &globalPosition)
+{
+    // Not exec(): the ticks go on while the menu is open.
+    m_dialMenu->popup(globalPosition);
+}
+
+void Form1::judgePrivileges()
+{
+    if (m_classIndex < 0 || !m_lastStatus) {
+        setPrivilegeNote({}, false);
+        return;
+    }
+    const RadioStatus &status = *m_lastStatus;
+    const PrivilegeVerdict verdict =
+        judgeSignal(m_plan, m_classIndex, dialBands(), status.frequencyMHz, status.mode,
+                    radioSignal(status.frequencyMHz, status.mode, status.passbandHz));
+    setPrivilegeNote(verdict.text, verdict.kind == PrivilegeVerdict::Kind::Outside);
+}
+
 QString Form1::statusText() const
 {
     return m_noAnswer.isEmpty() ? m_privilegeNote : m_noAnswer;
@@ -291,6 +403,10 @@ void Form1::showStatusLine()
     readout.setColor(QPalette::Text, silent ? kSilentDigits : QColor(Qt::black));
     Text1->setPalette(readout);
     Text1->setAccessibleDescription(text);
+
+    QPalette mode = lblMode->palette();
+    mode.setColor(QPalette::WindowText, silent ? kSilentDigits : QColor(Qt::black));
+    lblMode->setPalette(mode);
 
     QPalette line = lblStatus->palette();
     line.setColor(QPalette::WindowText, warning ? kWarningText : QColor(Qt::black));

@@ -3,6 +3,7 @@
 #include "dial.h"
 #include "dialface.h"
 #include "markers.h"
+#include "plan.h"
 #include "portentry.h"
 #include "radiostatus.h"
 #include "seriallink.h"
@@ -18,7 +19,9 @@
 class DialWidget;
 class Dialog;
 class QLabel;
+class QActionGroup;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -64,6 +67,12 @@ public:
     void setPrivilegeNote(const QString &text, bool warning);
     QString statusText() const;
 
+    // The operator's licence class: "us:general" (a plan's country and class
+    // id) or "none", the first start's choice, with which the dial looks as
+    // it always has. The dial's menu offers the same; an unknown choice is none.
+    void setLicenceClass(const QString &choice);
+    QString licenceClass() const;
+
     const DialFace &dial() const { return m_dial.face; }
     const MarkerMemory &markerMemory() const { return m_markers; }
 
@@ -71,9 +80,12 @@ signals:
     // The source failed while the program ran: the operator has been told, the
     // timer is stopped and the port closed; the program ends with this code.
     void fatalError(int exitCode);
+    // The operator chose a licence class from the dial's menu.
+    void licenceClassChosen(const QString &choice);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void fail(const QString &message);
@@ -82,6 +94,8 @@ private:
     std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
     void fitReadout();
     void showStatusLine();
+    void showDialMenu(const QPoint &globalPosition);
+    void judgePrivileges();
 
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port
@@ -93,6 +107,9 @@ private:
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;
     bool m_inTick = false;
+    const LicencePlan &m_plan;
+    int m_classIndex = -1;  // the plan's class, or -1 for none
+    std::optional<RadioStatus> m_lastStatus;
     QString m_noAnswer;
     QString m_privilegeNote;
     bool m_outside = false;
@@ -101,6 +118,9 @@ private:
     QLineEdit *Text1 = nullptr;
     QLabel *Label59 = nullptr;
     QLabel *lblStatus = nullptr;
+    QLabel *lblMode = nullptr;
+    QMenu *m_dialMenu = nullptr;
+    QActionGroup *m_classActions = nullptr;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
     QTimer *Timer1 = nullptr;

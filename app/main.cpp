@@ -1,6 +1,7 @@
 #include "commandline.h"
 #include "form1.h"
 #include "qtseriallink.h"
+#include "settings.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@
 namespace {
 void nameTheProgram()
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("Tunemark"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tunemark.org"));
     QCoreApplication::setApplicationName(QStringLiteral("Tunemark"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TUNEMARK_VERSION));
 }
@@ -59,6 +62,11 @@ int main(int argc, char *argv[])
     Form1 form(std::make_unique<QtSerialLink>());
     if (!form.start(line.port))
         return 1;
+    // A class given on the command line is the one remembered from now on.
+    if (line.licence)
+        rememberLicence(*line.licence);
+    form.setLicenceClass(line.licence.value_or(rememberedLicence()));
+    QObject::connect(&form, &Form1::licenceClassChosen, &rememberLicence);
     QObject::connect(&form, &Form1::fatalError, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     form.show();

@@ -53,6 +53,20 @@ constexpr auto kShapes = std::to_array<NamedShape>({
     {"PKTAM",   {Data,  Centre, kAm}},
     {"PKTFM",   {Data,  Centre, kFm}},
     {"PKTFMN",  {Data,  Centre, kFm}},
+    {"FM-D",    {Data,  Centre, kFm}},
+    {"AM-D",    {Data,  Centre, kAm}},
+    {"LSB-D",   {Data,  Lower,  kSideband}},
+    {"USB-D",   {Data,  Upper,  kSideband}},
+    {"CW-R",    {Cw,    Centre, kNarrow}},
+    {"CWN",     {Cw,    Centre, kNarrow}},
+    {"RTTY-R",  {Data,  Centre, kNarrow}},
+    {"PSK",     {Data,  Centre, kNarrow}},
+    {"PSKR",    {Data,  Centre, kNarrow}},
+    {"AMN",     {Phone, Centre, kAm}},
+    // The FT-1000D's packet mode: on the lower sideband unless it is set for
+    // FM, which its status tells only in byte 8 (Hamlib's driver reads PKT
+    // without that flag as PKTLSB). Judged as the lower sideband.
+    {"PKT",     {Data,  Lower,  kSideband}},
 });
 // clang-format on
 

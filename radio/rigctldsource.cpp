@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 
 #include <cmath>
+#include <limits>
 
 const std::chrono::milliseconds RigctldSource::kPollBound =
     std::chrono::duration_cast<std::chrono::milliseconds>(kQuerySlot * kQueryBound);
@@ -47,6 +48,21 @@ QByteArray firstLine(const QByteArray &bytes)
 {
     const qsizetype end = bytes.indexOf('\n');
     return end < 0 ? bytes : bytes.first(end);
+}
+
+// The mode names Hamlib 4.5's rigctld prints for "m" (rig_strrmode's table:
+// where two names mean one mode, the first is printed, so PKTFM comes as FM-D).
+// Any other name is shown as unknown rather than guessed at.
+bool isHamlibMode(const QByteArray &name)
+{
+    static const std::set<QByteArray> names{
+        "AM", "AM-D", "CW", "USB", "LSB", "RTTY", "FM", "FM-D", "WFM", "CWR", "RTTYR", "AMS",
+        "PKTLSB", "PKTUSB", "PKTFM", "PKTFMN", "PKTAM", "ECSSUSB", "ECSSLSB", "FAX", "SAM",
+        "SAL", "SAH", "DSB", "FMN", "P25", "D-STAR", "DPMR", "NXDN-VN", "NXDN-N", "DCR", "AMN",
+        "PSK", "PSKR", "C4FM", "SPEC", "CWN", "IQ", "ISBUSB", "ISBLSB", "USB-D", "LSB-D",
+        "CW-R", "RTTY-R",
+    };
+    return names.count(name) > 0;
 }
 
 bool isRefusal(const QByteArray &line)
@@ -190,6 +206,7 @@ std::optional<RadioStatus> RigctldSource::poll()
             failUnasked(m_socket.peek(kMaxLineLength));
         m_hz.reset();
         m_mode.clear();
+        m_passbandHz.reset();
         m_refused = false;
         send(m_vfoMode ? QByteArrayLiteral("f currVFO\nm currVFO\n")
                        : QByteArrayLiteral("f\nm\n"));
@@ -212,6 +229,8 @@ std::optional<RadioStatus> RigctldSource::poll()
     status.frequencyMHz = *m_hz / kHzPerMHz;
     status.bandCode = m_bandCodeFor(status.frequencyMHz);
     status.modeClass = (m_mode == "CW" || m_mode == "CWR") ? kModeCw : kModeNotCw;
+    status.mode = isHamlibMode(m_mode) ? QString::fromLatin1(m_mode) : kModeUnknown;
+    status.passbandHz = m_passbandHz;
     return status;
 }
 
@@ -293,9 +312,12 @@ void RigctldSource::takeLine(const QByteArray &line)
     }
     case Answer::Passband: {
         bool ok = false;
-        line.toLongLong(&ok);
+        const qlonglong hz = line.toLongLong(&ok);
         if (!ok)
             failGarbage(line);
+        // 0 is Hamlib's "the mode's normal width"; a negative one is no width.
+        if (hz > 0 && hz <= std::numeric_limits<int>::max())
+            m_passbandHz = int(hz);
         return;
     }
     }

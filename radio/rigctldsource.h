@@ -101,5 +101,6 @@ private:
     // The answers gathered for the questions sent last.
     std::optional<double> m_hz;
     QByteArray m_mode;
+    std::optional<int> m_passbandHz;
     bool m_refused = false;  // an RPRT came instead of an answer
 };
