@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace {
@@ -109,12 +110,13 @@ PrivilegeVerdict judgeSignal(const LicencePlan &plan, int classIndex,
     const auto band = std::find_if(bands.begin(), bands.end(),
                                    [f](const DialBand &b) { return b.range.contains(f); });
     if (band == bands.end()) {
-        qint64 dialFrom = f, dialTo = f;
+        qint64 dialFrom = std::numeric_limits<qint64>::max();
+        qint64 dialTo = std::numeric_limits<qint64>::min();
         for (const DialBand &b : bands) {
             dialFrom = std::min(dialFrom, b.range.from);
             dialTo = std::max(dialTo, b.range.to);
         }
-        const bool beyondTheDial = f < dialFrom || f > dialTo || bands.empty();
+        const bool beyondTheDial = f < dialFrom || f > dialTo;
         if (beyondTheDial || kSixtyMetres.contains(f))
             return {Kind::NotShown, tr("No licence privileges shown for %1 MHz: the dial shows "
                                        "160 m to 10 m").arg(frequency)};
