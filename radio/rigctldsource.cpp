@@ -50,10 +50,15 @@ QByteArray firstLine(const QByteArray &bytes)
     return end < 0 ? bytes : bytes.first(end);
 }
 
-// The mode names Hamlib 4.5's rigctld prints for "m" (rig_strrmode's table:
-// where two names mean one mode, the first is printed, so PKTFM comes as FM-D).
-// Any other name is shown as unknown rather than guessed at.
-bool isHamlibMode(const QByteArray &name)
+bool isRefusal(const QByteArray &line)
+{
+    return line.startsWith("RPRT ");
+}
+} // namespace
+
+// Hamlib 4.5's rig_strrmode table: where two names mean one mode, the first is
+// printed, so PKTFM comes as FM-D; the others are kept for older daemons.
+QString rigctldModeName(const QByteArray &name)
 {
     static const std::set<QByteArray> names{
         "AM", "AM-D", "CW", "USB", "LSB", "RTTY", "FM", "FM-D", "WFM", "CWR", "RTTYR", "AMS",
@@ -62,14 +67,8 @@ bool isHamlibMode(const QByteArray &name)
         "PSK", "PSKR", "C4FM", "SPEC", "CWN", "IQ", "ISBUSB", "ISBLSB", "USB-D", "LSB-D",
         "CW-R", "RTTY-R",
     };
-    return names.count(name) > 0;
+    return names.count(name) ? QString::fromLatin1(name) : kModeUnknown;
 }
-
-bool isRefusal(const QByteArray &line)
-{
-    return line.startsWith("RPRT ");
-}
-} // namespace
 
 std::optional<RigctldAddress> readRigctldAddress(const QString &text)
 {
@@ -229,7 +228,7 @@ std::optional<RadioStatus> RigctldSource::poll()
     status.frequencyMHz = *m_hz / kHzPerMHz;
     status.bandCode = m_bandCodeFor(status.frequencyMHz);
     status.modeClass = (m_mode == "CW" || m_mode == "CWR") ? kModeCw : kModeNotCw;
-    status.mode = isHamlibMode(m_mode) ? QString::fromLatin1(m_mode) : kModeUnknown;
+    status.mode = rigctldModeName(m_mode);
     status.passbandHz = m_passbandHz;
     return status;
 }
