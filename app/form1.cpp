@@ -12,9 +12,6 @@
 #include "twips.h"
 #include "bandrows.h"
 
-#include "privileges.h"
-#include "signal.h"
-
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -60,20 +57,6 @@ const QColor kWarningText{0xA0, 0x00, 0x00};
 
 // The radio's mode, right of "MHz" in the readout's font.
 constexpr QRect kModeBox{7380, 3360, 2400, 375};  // twips
-
-// The dial's rows as the privilege warning names them. The two 10 m rows
-// are one band.
-const std::vector<DialBand> &dialBands()
-{
-    static const std::vector<DialBand> bands = [] {
-        std::vector<DialBand> list;
-        for (const BandRow &r : kBandRows)
-            list.push_back({{hzFromMHz(r.startMHz), hzFromMHz(r.endMHz)},
-                            QStringLiteral("%1 m").arg(QLatin1StringView(r.caption))});
-        return list;
-    }();
-    return bands;
-}
 
 constexpr QStringView kNoClass = u"none";
 
@@ -303,7 +286,7 @@ void Form1::tick()
             if (lblMode->text() != status->mode)
                 lblMode->setText(status->mode);
             m_lastStatus = status;
-            judgePrivileges();
+            showPrivilegeVerdict();
             qCDebug(lcTick, "answer, readout %s", qPrintable(Text1->text()));
         } else {
             qCDebug(lcTick, "no answer");
@@ -350,7 +333,7 @@ void Form1::setLicenceClass(const QString &choice)
         action->setChecked(action->data().toString() == licenceClass());
     showClassPrivileges(m_dial, m_classIndex);
     Frame1->repaintAreas(m_dial.face.takeDirty());
-    judgePrivileges();
+    showPrivilegeVerdict();
 }
 
 QString Form1::licenceClass() const
@@ -374,16 +357,13 @@ void Form1::showDialMenu(const QPoint &globalPosition)
     m_dialMenu->popup(globalPosition);
 }
 
-void Form1::judgePrivileges()
+void Form1::showPrivilegeVerdict()
 {
     if (m_classIndex < 0 || !m_lastStatus) {
         setPrivilegeNote({}, false);
         return;
     }
-    const RadioStatus &status = *m_lastStatus;
-    const PrivilegeVerdict verdict =
-        judgeSignal(m_plan, m_classIndex, dialBands(), status.frequencyMHz, status.mode,
-                    radioSignal(status.frequencyMHz, status.mode, status.passbandHz));
+    const PrivilegeVerdict verdict = judgePrivileges(m_plan, m_classIndex, *m_lastStatus);
     setPrivilegeNote(verdict.text, verdict.kind == PrivilegeVerdict::Kind::Outside);
 }
 

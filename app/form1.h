@@ -95,7 +95,7 @@ private:
     void fitReadout();
     void showStatusLine();
     void showDialMenu(const QPoint &globalPosition);
-    void judgePrivileges();
+    void showPrivilegeVerdict();
 
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port

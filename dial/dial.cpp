@@ -4,6 +4,7 @@
 #include "markers.h"
 #include "notes.h"
 #include "pointer.h"
+#include "signal.h"
 
 Dial makeDial(const LicencePlan &plan)
 {
@@ -39,4 +40,17 @@ void showClassPrivileges(Dial &dial, int classIndex)
             colour.setAlpha(kFaintAlpha);
         dial.face.setColour(segment.element, colour);
     }
+}
+
+PrivilegeVerdict judgePrivileges(const LicencePlan &plan, int classIndex, const RadioStatus &status)
+{
+    static const std::vector<DialBand> bands = [] {
+        std::vector<DialBand> list;
+        for (const BandRow &r : kBandRows)
+            list.push_back({{hzFromMHz(r.startMHz), hzFromMHz(r.endMHz)},
+                            QStringLiteral("%1 m").arg(QLatin1StringView(r.caption))});
+        return list;
+    }();
+    return judgeSignal(plan, classIndex, bands, status.frequencyMHz, status.mode,
+                       radioSignal(status.frequencyMHz, status.mode, status.passbandHz));
 }

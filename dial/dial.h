@@ -2,6 +2,7 @@
 
 #include "bandrows.h"
 #include "plan.h"
+#include "privileges.h"
 #include "dialface.h"
 #include "radiostatus.h"
 
@@ -68,3 +69,8 @@ void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status);
 // drawn faint, blended well toward what lies behind them, and the others in
 // their full colour. Nothing moves.
 void showClassPrivileges(Dial &dial, int classIndex);
+
+// Whether the signal the radio sends in this status lies inside the class's
+// privileges, judged against the dial's own rows (the two 10 m rows one band).
+// The main window's tick and the benchmarks come through here.
+PrivilegeVerdict judgePrivileges(const LicencePlan &plan, int classIndex, const RadioStatus &status);
