@@ -12,10 +12,10 @@ Dial makeDial(const LicencePlan &plan)
     DialFace &face = dial.face;
     DialHandles &handles = dial.handles;
     addBacklight(face);
-    addNotesUnderLines(face, handles);
+    addNotesUnderLines(face, handles, plan);
     addFaceLines(face, handles, plan);
     addMarkers(face, handles);
-    addNotesOverLines(face, handles);
+    addNotesOverLines(face, handles, plan);
     addPointer(face, handles);
     addRowCaptionsAndTitle(face);
     return dial;

@@ -10,7 +10,6 @@
 
 struct MarkerMemory;
 
-inline constexpr int kNoteCount = 49;
 
 // One row's two memory markers, as indices into the face.
 struct RowMarkers
@@ -22,6 +21,13 @@ struct RowMarkers
 // The elements a tick moves or switches, as indices into the face. They are
 // found as the dial is made, so that a tick, ten a second, looks nothing up
 // by name; names are for people and tests.
+// A band-plan note on the face, and the range it is shown for.
+struct NoteHandle
+{
+    int element = -1;
+    PlanNote note;
+};
+
 // A licence-class segment as the face drew it, for the faint look of the
 // segments a chosen class may not use.
 struct SegmentHandle
@@ -34,7 +40,7 @@ struct SegmentHandle
 struct DialHandles
 {
     int pointer = -1;
-    std::array<int, kNoteCount> notes{};                 // in the band plan's order
+    std::vector<NoteHandle> notes;                       // in the plan's order
     std::array<RowMarkers, kBandRows.size()> markers{};  // by row, 0 at the top
     std::vector<SegmentHandle> segments;                 // in drawing order
 };

@@ -145,6 +145,7 @@ public:
         readClasses(top, plan);
         readPrivileges(top, plan);
         readLegend(top, plan);
+        readNotes(top, plan);
         return plan;
     }
 
@@ -337,6 +338,56 @@ private:
                          .arg(ids.join(QStringLiteral(", ")), QString::number(mhzFromHz(*it)),
                               QString::number(mhzFromHz(*std::next(it)))));
             }
+        }
+    }
+
+    bool flag(const QJsonObject &object, QStringView key, bool otherwise, const QString &path) const
+    {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined())
+            return otherwise;
+        if (!value.isBool())
+            fail(join(path, key), tr("\"%1\" must be true or false").arg(key));
+        return value.toBool();
+    }
+    int twips(const QJsonObject &object, QStringView key, int otherwise, const QString &path) const
+    {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined())
+            return otherwise;
+        // The dial is 10815 twips wide.
+        if (!value.isDouble() || value.toDouble() != std::floor(value.toDouble())
+            || value.toDouble() < 0 || value.toDouble() > 20000)
+            fail(join(path, key), tr("\"%1\" must be a whole number of twips from 0 to 20000").arg(key));
+        return value.toInt();
+    }
+
+    void readNotes(const QJsonObject &top, LicencePlan &plan) const
+    {
+        const QJsonArray list = array(top, u"notes", false);
+        for (int i = 0; i < list.size(); ++i) {
+            const QString path = QStringLiteral("notes/%1").arg(i);
+            const QJsonObject n = entry(list, i, path, tr("a note"));
+            PlanNote note;
+            frequency(n, u"from", path);  // checked as every frequency is
+            frequency(n, u"to", path);
+            note.fromMHz = n.value(u"from").toDouble();
+            note.toMHz = n.value(u"to").toDouble();
+            if (note.fromMHz > note.toMHz)
+                fail(path + QStringLiteral("/from"), tr("the range begins above its end: \"from\" %1 MHz is more than \"to\" %2 MHz")
+                                                        .arg(note.fromMHz).arg(note.toMHz));
+            note.fromIncluded = flag(n, u"fromIncluded", true, path);
+            note.toIncluded = flag(n, u"toIncluded", true, path);
+            note.text = text(n, u"text", true, path);
+            note.name = text(n, u"name", false, path);
+            note.left = twips(n, u"left", -1, path);
+            note.width = twips(n, u"width", 0, path);
+            const QString align = text(n, u"align", false, path);
+            if (!align.isEmpty() && align != u"centre" && align != u"left")
+                fail(path + QStringLiteral("/align"), tr("\"align\" is \"left\" or \"centre\", not \"%1\"").arg(align));
+            note.centred = align == u"centre";
+            note.underLines = flag(n, u"under", false, path);
+            plan.notes.push_back(std::move(note));
         }
     }
 

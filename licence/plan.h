@@ -55,6 +55,29 @@ struct PlanPrivilege
     QString source;  // the rule this row comes from
 };
 
+// A note of the band plan, shown above the dial's row while the radio's
+// frequency lies in its range. A plan's own file gives a range and a text;
+// the program's US plan also says where each of its notes has always stood.
+struct PlanNote
+{
+    double fromMHz = 0;  // as written, so that a reading on the bound compares equal
+    double toMHz = 0;
+    bool fromIncluded = true;
+    bool toIncluded = true;
+    QString text;
+    QString name;        // the dial element's name; empty: numbered by the dial
+    int left = -1;       // twips; -1: at the x of its range's start
+    int width = 0;       // twips; 0: as wide as its text
+    bool centred = false;
+    bool underLines = false;  // behind the segment lines, ticks and scale captions
+
+    bool holds(double mhz) const
+    {
+        return (fromIncluded ? mhz >= fromMHz : mhz > fromMHz)
+            && (toIncluded ? mhz <= toMHz : mhz < toMHz);
+    }
+};
+
 // A country's licence classes and their privileges on the HF bands, read
 // from a JSON document and checked once as it is read.
 struct LicencePlan
@@ -65,6 +88,7 @@ struct LicencePlan
     std::vector<PlanClass> classes;
     std::vector<PlanLegendEntry> legend;
     std::vector<PlanPrivilege> privileges;
+    std::vector<PlanNote> notes;
 
     // The index of the class with this id, or -1.
     int classIndex(QStringView id) const;
