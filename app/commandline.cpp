@@ -3,6 +3,7 @@
 #include "plan.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QCoreApplication>
 
 CommandLine readCommandLine(const QStringList &arguments)
@@ -23,19 +24,29 @@ CommandLine readCommandLine(const QStringList &arguments)
             "a rigctld (localhost:4532, [::1]:4532)."),
         QStringLiteral("name"));
     parser.addOption(port);
-    const LicencePlan &us = usPlan();
     QStringList classIds;
-    for (const PlanClass &c : us.classes)
-        classIds << c.id;
+    for (const LicencePlan &plan : builtInPlans()) {
+        for (const PlanClass &c : plan.classes)
+            classIds << (plan.country == u"us" ? c.id : plan.country + u':' + c.id);
+    }
     const QString classChoice = classIds.join(QStringLiteral(", ")) + QStringLiteral(" or none");
     const QCommandLineOption licence(
         {QStringLiteral("licence"), QStringLiteral("license")},
         QCoreApplication::translate("Tunemark",
-                                    "Your US licence class: %1. The dial then shows faint where "
-                                    "you may not transmit, and warns when the radio's signal would "
-                                    "leave your privileges. Remembered for the next start.")
+                                    "Your licence class: %1 (COUNTRY:CLASS for a plan read with "
+                                    "--plan). The dial then shows faint where you may not transmit, "
+                                    "and warns when the radio's signal would leave your privileges. "
+                                    "Remembered for the next start.")
             .arg(classChoice),
         QStringLiteral("class"));
+    const QCommandLineOption planFile(
+        QStringLiteral("plan"),
+        QCoreApplication::translate("Tunemark",
+                                    "Read one more licence plan from <file> (JSON): its country and "
+                                    "classes join the choice, in place of a built-in plan of the same "
+                                    "country. Remembered; --plan none forgets it."),
+        QStringLiteral("file"));
+    parser.addOption(planFile);
     parser.addOption(licence);
 
     // Qt's own options, as QGuiApplication and QApplication document them. The
@@ -77,14 +88,16 @@ CommandLine readCommandLine(const QStringList &arguments)
         line.action = CommandLine::Action::Version;
     if (parser.isSet(port))
         line.port = parser.value(port);
+    if (parser.isSet(planFile))
+        line.plan = parser.value(planFile);
     if (parser.isSet(licence)) {
         const QString value = parser.value(licence).trimmed().toLower();
-        // A bare class is the US one; "us:general" says the same in full.
-        const QString id = value.startsWith(QStringLiteral("us:")) ? value.mid(3) : value;
-        if (id == u"none") {
-            line.licence = id;
-        } else if (us.classIndex(id) >= 0) {
-            line.licence = QStringLiteral("us:") + id;
+        static const QRegularExpression form(QStringLiteral("^(none|([a-z]{2,3}:)?[a-z0-9][a-z0-9_-]*)$"));
+        // With a plan file the class may be one of its classes: that waits for the file.
+        const bool known = line.plan && line.plan != u"none" ? form.match(value).hasMatch()
+                                                             : findClass(builtInPlans(), value).has_value();
+        if (known) {
+            line.licence = value == u"none" || value.contains(u':') ? value : QStringLiteral("us:") + value;
         } else {
             line.action = CommandLine::Action::Misused;
             line.problem = QCoreApplication::translate("Tunemark",

@@ -77,7 +77,7 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
       m_link(std::move(link)), m_dialData(std::make_shared<Dial>(makeDial(usPlan()))),
-      m_dial(*m_dialData), m_plan(usPlan())
+      m_dial(*m_dialData), m_plans(builtInPlans())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Transceiver Tunemark"));
@@ -128,24 +128,15 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     // window (the readout, which holds the focus, keeps its own menu for the mouse).
     m_dialMenu = new QMenu(this);
     m_dialMenu->setObjectName(QStringLiteral("dialMenu"));
-    QMenu *classes = m_dialMenu->addMenu(tr("My licence class"));
-    classes->setObjectName(QStringLiteral("licenceMenu"));
+    m_licenceMenu = m_dialMenu->addMenu(tr("My licence class"));
+    m_licenceMenu->setObjectName(QStringLiteral("licenceMenu"));
     m_classActions = new QActionGroup(this);
     m_classActions->setExclusive(true);
-    const auto addClass = [&](const QString &name, const QString &choice) {
-        QAction *action = classes->addAction(name);
-        action->setCheckable(true);
-        action->setData(choice);
-        m_classActions->addAction(action);
-    };
-    addClass(tr("None"), kNoClass.toString());
-    for (const PlanClass &c : m_plan.classes)
-        addClass(c.name, m_plan.country + u':' + c.id);
-    m_classActions->actions().constFirst()->setChecked(true);
     connect(m_classActions, &QActionGroup::triggered, this, [this](QAction *action) {
         setLicenceClass(action->data().toString());
         emit licenceClassChosen(licenceClass());
     });
+    fillLicenceMenu();
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this,
@@ -323,12 +314,54 @@ void Form1::setPrivilegeNote(const QString &text, bool warning)
     showStatusLine();
 }
 
+void Form1::setPlans(std::vector<LicencePlan> plans)
+{
+    const QString choice = licenceClass();
+    m_plans = std::move(plans);
+    m_planIndex = -1;  // the dial is made anew for the plans' own
+    m_classIndex = -1;
+    fillLicenceMenu();
+    setLicenceClass(choice);
+}
+
+void Form1::fillLicenceMenu()
+{
+    for (QAction *action : m_classActions->actions())
+        m_classActions->removeAction(action);
+    m_licenceMenu->clear();
+    const auto addClass = [&](QMenu *menu, const QString &name, const QString &choice) {
+        QAction *action = menu->addAction(name);
+        action->setCheckable(true);
+        action->setData(choice);
+        m_classActions->addAction(action);
+    };
+    addClass(m_licenceMenu, tr("None"), kNoClass.toString());
+    for (const LicencePlan &plan : m_plans) {
+        QMenu *country = m_licenceMenu->addMenu(plan.name);
+        country->setObjectName(QStringLiteral("licenceMenu_%1").arg(plan.country));
+        for (const PlanClass &c : plan.classes)
+            addClass(country, c.name, plan.country + u':' + c.id);
+    }
+    for (QAction *action : m_classActions->actions())
+        action->setChecked(action->data().toString() == licenceClass());
+}
+
+const LicencePlan &Form1::shownPlan() const
+{
+    return m_plans[size_t(m_planIndex)];
+}
+
 void Form1::setLicenceClass(const QString &choice)
 {
-    int index = -1;
-    if (const qsizetype colon = choice.indexOf(u':'); colon > 0 && choice.left(colon) == m_plan.country)
-        index = m_plan.classIndex(choice.mid(colon + 1));
-    m_classIndex = index;
+    const ClassChoice found = findClass(m_plans, choice).value_or(ClassChoice{});
+    // With no class the dial shows the US plan, as it always has.
+    const int planIndex = std::max(found.plan, 0);
+    if (planIndex != m_planIndex) {
+        m_planIndex = planIndex;
+        changePlan(m_dial, shownPlan(), m_lastStatus);
+        Frame1->faceReplaced();
+    }
+    m_classIndex = found.classIndex;
     for (QAction *action : m_classActions->actions())
         action->setChecked(action->data().toString() == licenceClass());
     showClassPrivileges(m_dial, m_classIndex);
@@ -340,7 +373,7 @@ QString Form1::licenceClass() const
 {
     if (m_classIndex < 0)
         return kNoClass.toString();
-    return m_plan.country + u':' + m_plan.classes[size_t(m_classIndex)].id;
+    return shownPlan().country + u':' + shownPlan().classes[size_t(m_classIndex)].id;
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent *event)
@@ -363,7 +396,7 @@ void Form1::showPrivilegeVerdict()
         setPrivilegeNote({}, false);
         return;
     }
-    const PrivilegeVerdict verdict = judgePrivileges(m_plan, m_classIndex, *m_lastStatus);
+    const PrivilegeVerdict verdict = judgePrivileges(shownPlan(), m_classIndex, *m_lastStatus);
     setPrivilegeNote(verdict.text, verdict.kind == PrivilegeVerdict::Kind::Outside);
 }
 

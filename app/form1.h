@@ -67,9 +67,14 @@ public:
     void setPrivilegeNote(const QString &text, bool warning);
     QString statusText() const;
 
-    // The operator's licence class: "us:general" (a plan's country and class
-    // id) or "none", the first start's choice, with which the dial looks as
-    // it always has. The dial's menu offers the same; an unknown choice is none.
+    // The licence plans to choose a class from (the built-in ones unless
+    // told), listed by country in the dial's menu.
+    void setPlans(std::vector<LicencePlan> plans);
+    // The operator's licence class: "de:e" (a plan's country and class id; a
+    // bare class is the US one) or "none", the first start's choice, with
+    // which the dial looks as it always has. The dial shows the chosen class's
+    // plan: its segments, legend and notes. The dial's menu offers the same;
+    // a choice no plan has is none.
     void setLicenceClass(const QString &choice);
     QString licenceClass() const;
 
@@ -96,6 +101,8 @@ private:
     void showStatusLine();
     void showDialMenu(const QPoint &globalPosition);
     void showPrivilegeVerdict();
+    void fillLicenceMenu();
+    const LicencePlan &shownPlan() const;
 
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port
@@ -107,7 +114,8 @@ private:
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;
     bool m_inTick = false;
-    const LicencePlan &m_plan;
+    std::vector<LicencePlan> m_plans;
+    int m_planIndex = 0;    // the plan the dial shows: the chosen class's, or the US plan
     int m_classIndex = -1;  // the plan's class, or -1 for none
     std::optional<RadioStatus> m_lastStatus;
     QString m_noAnswer;
@@ -120,6 +128,7 @@ private:
     QLabel *lblStatus = nullptr;
     QLabel *lblMode = nullptr;
     QMenu *m_dialMenu = nullptr;
+    QMenu *m_licenceMenu = nullptr;
     QActionGroup *m_classActions = nullptr;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;

@@ -4,6 +4,7 @@
 
 namespace {
 const QString kLicenceKey = QStringLiteral("licence/class");
+const QString kPlanKey = QStringLiteral("licence/plan");
 }
 
 QString rememberedLicence()
@@ -15,5 +16,20 @@ void rememberLicence(const QString &choice)
 {
     QSettings settings;
     settings.setValue(kLicenceKey, choice);
+    settings.sync();
+}
+
+QString rememberedPlanFile()
+{
+    return QSettings().value(kPlanKey).toString();
+}
+
+void rememberPlanFile(const QString &path)
+{
+    QSettings settings;
+    if (path.isEmpty())
+        settings.remove(kPlanKey);
+    else
+        settings.setValue(kPlanKey, path);
     settings.sync();
 }

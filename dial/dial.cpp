@@ -1,6 +1,7 @@
 #include "dial.h"
 
 #include "face.h"
+#include "dialface.h"
 #include "markers.h"
 #include "notes.h"
 #include "pointer.h"
@@ -26,6 +27,28 @@ void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status)
     placePointer(dial, status);
     updateNotes(dial, status);
     updateMarkers(dial, memory, status);
+}
+
+void changePlan(Dial &dial, const LicencePlan &plan, const std::optional<RadioStatus> &lastStatus)
+{
+    Dial fresh = makeDial(plan);
+    layoutDial(fresh.face, plan);
+    DialFace &face = fresh.face;
+    const DialFace &old = dial.face;
+    face.setVisible(u"Image1", old.element(u"Image1").visible);
+    const DialElement &pointer = old.element(dial.handles.pointer);
+    face.setLine(fresh.handles.pointer, pointer.x1, pointer.y1, pointer.x2, pointer.y2);
+    for (size_t r = 0; r < fresh.handles.markers.size(); ++r) {
+        for (const auto member : {&RowMarkers::cw, &RowMarkers::other}) {
+            const DialElement &marker = old.element(dial.handles.markers[r].*member);
+            face.setLeft(fresh.handles.markers[r].*member, marker.left);
+            face.setVisible(fresh.handles.markers[r].*member, marker.visible);
+        }
+    }
+    if (lastStatus)
+        updateNotes(fresh, *lastStatus);
+    face.takeDirty();
+    dial = std::move(fresh);
 }
 
 void showClassPrivileges(Dial &dial, int classIndex)

@@ -7,6 +7,7 @@
 #include "radiostatus.h"
 
 #include <array>
+#include <optional>
 
 struct MarkerMemory;
 
@@ -69,6 +70,11 @@ Dial makeDial(const LicencePlan &plan = usPlan());
 // the markers, which read the pointer's new x. The main window's tick, the
 // tests and the benchmarks all come through here.
 void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status);
+
+// The dial made anew from another plan (its segments, legend and notes),
+// keeping what the radio and the operator set on it: the backlight, the
+// pointer and the memory markers; the notes follow the last status, if any.
+void changePlan(Dial &dial, const LicencePlan &plan, const std::optional<RadioStatus> &lastStatus);
 
 // The operator's own class (a class index of the plan the dial was made
 // with, or -1 for none): the segments it may not use for any emission are

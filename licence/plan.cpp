@@ -434,8 +434,70 @@ LicencePlan readPlan(const QByteArray &json, const QString &fileName)
     return PlanReader(json, fileName).read();
 }
 
+LicencePlan readPlanFile(const QString &path)
+{
+    const QString mend = tr("Mend the file, or start Tunemark with --plan naming another, or "
+                            "with --plan none to do without a plan file.");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlanError(tr("The licence plan %1 cannot be read: %2.\n\n%3").arg(path, file.errorString(), mend));
+    // The size first, and then no more than that is read: a file that grows,
+    // or a device that never ends, is not read whole either.
+    const qint64 limit = kMaxPlanFileBytes;
+    QByteArray json = file.size() >= limit ? QByteArray() : file.read(limit);
+    if (file.size() >= limit || (json.size() >= limit))
+        throw PlanError(tr("The licence plan %1 is %2 MB or more: a plan is a few kilobytes, and "
+                           "Tunemark reads none of %2 MB or more.\n\n%3")
+                            .arg(path, QString::number(limit / (1024 * 1024)), mend));
+    try {
+        return readPlan(json, path);
+    } catch (const PlanError &error) {
+        throw PlanError(tr("The licence plan %1 cannot be used.\n\n%2\n\n%3").arg(path, error.message(), mend));
+    }
+}
+
+const std::vector<LicencePlan> &builtInPlans()
+{
+    static const std::vector<LicencePlan> plans{
+        builtInPlan(QStringLiteral(":/plans/us.json")),
+        builtInPlan(QStringLiteral(":/plans/de.json")),
+    };
+    return plans;
+}
+
 const LicencePlan &usPlan()
 {
-    static const LicencePlan plan = builtInPlan(QStringLiteral(":/plans/us.json"));
-    return plan;
+    return builtInPlans().front();
+}
+
+std::vector<LicencePlan> plansWith(const std::optional<LicencePlan> &filePlan)
+{
+    std::vector<LicencePlan> plans = builtInPlans();
+    if (filePlan) {
+        const auto same = std::find_if(plans.begin(), plans.end(),
+                                       [&](const LicencePlan &p) { return p.country == filePlan->country; });
+        if (same != plans.end())
+            *same = *filePlan;
+        else
+            plans.push_back(*filePlan);
+    }
+    return plans;
+}
+
+std::optional<ClassChoice> findClass(const std::vector<LicencePlan> &plans, const QString &choice)
+{
+    const QString text = choice.trimmed().toLower();
+    if (text == u"none")
+        return ClassChoice{};
+    const qsizetype colon = text.indexOf(u':');
+    const QString country = colon < 0 ? QStringLiteral("us") : text.left(colon);
+    const QString id = colon < 0 ? text : text.mid(colon + 1);
+    for (size_t p = 0; p < plans.size(); ++p) {
+        if (plans[p].country != country)
+            continue;
+        const int index = plans[p].classIndex(id);
+        if (index >= 0)
+            return ClassChoice{int(p), index};
+    }
+    return std::nullopt;
 }

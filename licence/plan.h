@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -116,8 +117,33 @@ constexpr qint64 kHzPerMHz = 1000000;
 // Reads and checks a plan. fileName is only for messages. Throws PlanError.
 LicencePlan readPlan(const QByteArray &json, const QString &fileName);
 
-// The plans built into the program, read once.
+// A plan file as large as this or larger is refused without being read whole:
+// a plan is a few kilobytes.
+constexpr qint64 kMaxPlanFileBytes = 10 * 1024 * 1024;
+
+// Reads and checks the plan in a file. Throws PlanError, whose message names
+// the file and says what is wrong and how to mend it.
+LicencePlan readPlanFile(const QString &path);
+
+// The plans built into the program, read once: the US plan first (the dial's
+// own when no class is chosen), then Germany's.
+const std::vector<LicencePlan> &builtInPlans();
 const LicencePlan &usPlan();
+
+// The built-in plans with one read from a file: it joins them, or takes the
+// place of the built-in plan of its country.
+std::vector<LicencePlan> plansWith(const std::optional<LicencePlan> &filePlan);
+
+// A choice of class as the command line and the settings write it:
+// "de:e" (country and class id), a bare US class ("general"), or "none".
+// Returns the plan's index in plans and the class's index, or nothing when
+// no plan has that class. "none" is no class: {-1, -1}.
+struct ClassChoice
+{
+    int plan = -1;
+    int classIndex = -1;
+};
+std::optional<ClassChoice> findClass(const std::vector<LicencePlan> &plans, const QString &choice);
 
 // MHz as the plans write them, to whole Hz and back.
 qint64 hzFromMHz(double mhz);
