@@ -2,6 +2,7 @@
 // menu, faint segments where the class may not transmit, the radio's mode
 // beside the readout, and the warning against the simulated radio and
 // against rigctld's dummy radio.
+#include "bandrows.h"
 #include "dialwidget.h"
 #include "fakelink.h"
 #include "form1.h"
@@ -9,6 +10,7 @@
 #include "rigctld.h"
 #include "simradio.h"
 #include "station.h"
+#include "statusrecord.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,6 +63,8 @@ private slots:
     void classIsChosenFromTheDialsMenu();
     void segmentsTheClassMayNotUseAreFaint_data();
     void segmentsTheClassMayNotUseAreFaint();
+    void dialShowsTheChosenClassesPlan_data();
+    void dialShowsTheChosenClassesPlan();
     void warnsOnTheSimulatedRadio();
     void warnsThroughRigctld();
 };
@@ -83,16 +87,20 @@ void TestLicenceWindow::classIsChosenFromTheDialsMenu()
     auto *classes = menu->findChild<QMenu *>(QStringLiteral("licenceMenu"));
     QVERIFY(classes);
     QCOMPARE(classes->title(), QStringLiteral("My licence class"));
-    QStringList names;
-    QString checked;
-    for (QAction *action : classes->actions()) {
-        names << action->text();
-        if (action->isChecked())
-            checked = action->text();
-    }
-    QCOMPARE(names, QStringList({"None", "Amateur Extra", "Advanced", "General", "Technician", "Novice"}));
-    QCOMPARE(checked, QStringLiteral("None"));
-    classes->actions().at(3)->trigger();
+    const auto texts = [](const QMenu *m) {
+        QStringList list;
+        for (const QAction *action : m->actions())
+            list << action->text() + (action->isChecked() ? QStringLiteral(" (checked)") : QString());
+        return list;
+    };
+    // By country: None, then each plan's classes in a menu of their own.
+    QCOMPARE(texts(classes), QStringList({"None (checked)", "United States", "Germany"}));
+    auto *us = classes->findChild<QMenu *>(QStringLiteral("licenceMenu_us"));
+    auto *de = classes->findChild<QMenu *>(QStringLiteral("licenceMenu_de"));
+    QVERIFY(us && de);
+    QCOMPARE(texts(us), QStringList({"Amateur Extra", "Advanced", "General", "Technician", "Novice"}));
+    QCOMPARE(texts(de), QStringList({"Class A", "Class E", "Class N"}));
+    us->actions().at(2)->trigger();
     menu->close();
     QCOMPARE(form.licenceClass(), QStringLiteral("us:general"));
     QCOMPARE(chosen.count(), 1);
@@ -105,9 +113,12 @@ void TestLicenceWindow::classIsChosenFromTheDialsMenu()
     QApplication::sendEvent(frame, &click);
     menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY2(menu && menu->objectName() == u"dialMenu", "no menu after the right mouse button");
-    QVERIFY(classes->actions().at(3)->isChecked());
-    classes->actions().at(0)->trigger();
+    QCOMPARE(texts(us).at(2), QStringLiteral("General (checked)"));
+    de->actions().at(1)->trigger();
     menu->close();
+    QCOMPARE(form.licenceClass(), QStringLiteral("de:e"));
+    QCOMPARE(chosen.takeFirst().at(0).toString(), QStringLiteral("de:e"));
+    classes->actions().at(0)->trigger();
     QCOMPARE(form.licenceClass(), QStringLiteral("none"));
 
     // A choice no plan has is no class.
@@ -162,6 +173,76 @@ void TestLicenceWindow::segmentsTheClassMayNotUseAreFaint()
     QVERIFY(render(face, ratio) == full);
 }
 
+void TestLicenceWindow::dialShowsTheChosenClassesPlan_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ratio 1") << 1.0;
+    QTest::newRow("ratio 2") << 2.0;
+}
+
+// A German class puts Germany's plan on the dial: its segments, its legend,
+// no notes; what the radio and the operator set stays. None brings back the
+// US face as it always was.
+void TestLicenceWindow::dialShowsTheChosenClassesPlan()
+{
+    QFETCH(qreal, ratio);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    // On 20 m in USB, the SSTV note shown, after 40 m in CW: a marker dropped.
+    station.link->arrivalAtQuery[1] = statusRecord(QByteArray::fromHex("0B0ABE0000"), 2);  // 7.04 MHz CW
+    form.tick();
+    station.link->arrivalAtQuery[1] = statusRecord(QByteArray::fromHex("1115B69800"), 1);  // 14.23 MHz USB
+    form.tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("14.23000"));
+    const QImage us = render(form.dial(), ratio);
+    const DialElement pointer = form.dial().element(u"Line12");
+    const DialElement marker = form.dial().element(u"Shape2");
+    QVERIFY(marker.visible);
+
+    form.setLicenceClass(QStringLiteral("de:e"));
+    const DialFace &face = form.dial();
+    QCOMPARE(face.indexOf(u"lblSSTV3"), -1);  // Germany's plan has no notes
+    QCOMPARE(face.indexOf(u"ln80ph_all"), -1);
+    struct Want { const char *name; double fromMHz; double toMHz; int widthPx; };
+    const Want segments[] = {
+        {"ln160ph_ae", 1.810, 2.000, 3},  // 1.800-1.810 is in no row of Anlage 1
+        {"ln80ph_ae", 3.500, 3.800, 3},   // nothing past 3.800
+        {"ln40ph_a", 7.000, 7.200, 3},
+        {"ln30cw_a", 10.100, 10.150, 1},  // 800 Hz: no phone
+        {"ln10aph_aen", 28.000, 29.000, 3},
+        {"ln10fph_aen", 29.000, 29.700, 3},
+    };
+    for (const Want &w : segments) {
+        const int index = face.indexOf(QString::fromLatin1(w.name));
+        QVERIFY2(index >= 0, w.name);
+        const DialElement &e = face.element(index);
+        const int row = int((e.y1 - 600) / 600);
+        QCOMPARE(e.x1, float(xForFrequency(kBandRows[size_t(row)], w.fromMHz)));
+        QCOMPARE(e.x2, float(xForFrequency(kBandRows[size_t(row)], w.toMHz)));
+        QCOMPARE(e.penWidth, w.widthPx);
+    }
+    QCOMPARE(face.element(u"lblLegend1").text, QStringLiteral("A"));
+    QCOMPARE(face.element(u"lblLegend2").text, QStringLiteral("A and E"));
+    QCOMPARE(face.element(u"lblLegend3").text, QStringLiteral("A, E and N"));
+    QCOMPARE(face.indexOf(u"lblLegend4"), -1);
+    // Class E may not use 40 m: faint; 80 m is its own.
+    QVERIFY(face.element(u"ln40ph_a").colour.alpha() < 255);
+    QCOMPARE(face.element(u"ln80ph_ae").colour.alpha(), 255);
+    // The pointer and the dropped marker stay where the radio put them.
+    QCOMPARE(face.element(u"Line12").x1, pointer.x1);
+    QCOMPARE(face.element(u"Line12").y1, pointer.y1);
+    QCOMPARE(face.element(u"Shape2").left, marker.left);
+    QVERIFY(face.element(u"Shape2").visible);
+    const QImage germany = render(face, ratio);
+    QVERIFY(germany != us);
+
+    form.setLicenceClass(QStringLiteral("none"));
+    QVERIFY(form.dial().indexOf(u"lblSSTV3") >= 0);
+    QVERIFY(form.dial().element(u"lblSSTV3").visible);  // the notes follow the last reading
+    QVERIFY(render(form.dial(), ratio) == us);
+}
+
 void TestLicenceWindow::warnsOnTheSimulatedRadio()
 {
     SimRadio radio({QStringLiteral("--freq"), QStringLiteral("3.85"), QStringLiteral("--mode"),
@@ -203,6 +284,15 @@ void TestLicenceWindow::warnsOnTheSimulatedRadio()
     QVERIFY(station.tickUntil(QStringLiteral("3.55000")));
     QCOMPARE(form.statusText(), QString());
     QCOMPARE(readoutBox(form), QColor(Qt::white));
+
+    // A German Class E on 40 m, named as Germany's plan names the class.
+    form.setLicenceClass(QStringLiteral("de:e"));
+    QVERIFY(radio.command(QStringLiteral("freq 7.1")));
+    QVERIFY(radio.command(QStringLiteral("mode lsb")));
+    QVERIFY(station.tickUntil(QStringLiteral("7.10000")));
+    for (int i = 0; i < 20 && modeShown(form) != u"LSB"; ++i)
+        form.tick();
+    QCOMPARE(form.statusText(), QStringLiteral("Outside Class E privileges: 40 m is not open to Class E"));
     QVERIFY(station.errors.isEmpty());
 }
 
