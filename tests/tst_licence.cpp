@@ -42,10 +42,22 @@ const std::vector<DialBand> kBands{
     {{29000000, 29700000}, "10 m"},
 };
 
-PrivilegeVerdict judge(const QString &classId, double mhz, const QString &mode,
+const LicencePlan &planOf(const QString &country)
+{
+    for (const LicencePlan &plan : builtInPlans()) {
+        if (plan.country == country)
+            return plan;
+    }
+    qFatal("no built-in plan for %s", qPrintable(country));
+}
+
+// classId: "general" (the US class) or "de:e".
+PrivilegeVerdict judge(QString classId, double mhz, const QString &mode,
                        std::optional<int> passbandHz = std::nullopt)
 {
-    const LicencePlan &plan = usPlan();
+    const qsizetype colon = classId.indexOf(u':');
+    const LicencePlan &plan = planOf(colon < 0 ? QStringLiteral("us") : classId.left(colon));
+    classId = classId.mid(colon + 1);
     return judgeSignal(plan, plan.classIndex(classId), kBands, mhz, mode,
                        radioSignal(mhz, mode, passbandHz));
 }
@@ -63,7 +75,7 @@ class TestLicence : public QObject
 private slots:
     void usPlanFollowsTheRules_data();
     void usPlanFollowsTheRules();
-    void everyUsRowNamesItsRule();
+    void everyRowNamesItsRule();
     void signalOfAMode_data();
     void signalOfAMode();
     void judgesTheSignal_data();
@@ -119,6 +131,24 @@ void TestLicence::usPlanFollowsTheRules_data()
         QTest::addRow("%s data", id) << id << Emission::Data << V{{28000, 28300}};
         QTest::addRow("%s phone", id) << id << Emission::Phone << V{{28300, 28500}};
     }
+    // Germany, AFuV Anlage 1 as in force since 24 June 2024, A "Tabellarische
+    // Uebersicht" rows 3-14, with the occupied bandwidth of B: Nr. 3 (2,7 kHz,
+    // CW, data and SSB phone fit) on every row but Nr. 9, 10 100-10 150 kHz,
+    // where B Nr. 1 allows 800 Hz (CW and data only); B Nr. 4 on 28-29,7 MHz.
+    // Class A: rows 3-6, 8-14; Class E: rows 3-6, 12 and 14; Class N: row 14.
+    const V deA{{1810, 2000}, {3500, 3800}, {7000, 7200}, {10100, 10150}, {14000, 14350},
+                {18068, 18168}, {21000, 21450}, {24890, 24990}, {28000, 29700}};
+    const V deAPhone{{1810, 2000}, {3500, 3800}, {7000, 7200}, {14000, 14350},
+                     {18068, 18168}, {21000, 21450}, {24890, 24990}, {28000, 29700}};
+    const V deE{{1810, 2000}, {3500, 3800}, {21000, 21450}, {28000, 29700}};
+    const V deN{{28000, 29700}};
+    QTest::newRow("de Class A CW") << "de:a" << Emission::Cw << deA;
+    QTest::newRow("de Class A data") << "de:a" << Emission::Data << deA;
+    QTest::newRow("de Class A phone") << "de:a" << Emission::Phone << deAPhone;
+    for (const Emission e : {Emission::Cw, Emission::Data, Emission::Phone}) {
+        QTest::addRow("de Class E, emission %d", int(e)) << "de:e" << e << deE;
+        QTest::addRow("de Class N, emission %d", int(e)) << "de:n" << e << deN;
+    }
     // clang-format on
 }
 
@@ -128,20 +158,29 @@ void TestLicence::usPlanFollowsTheRules()
     QFETCH(Emission, emission);
     QFETCH(std::vector<KHzRange>, expected);
 
-    const LicencePlan &plan = usPlan();
+    const qsizetype colon = classId.indexOf(u':');
+    const LicencePlan &plan = planOf(colon < 0 ? QStringLiteral("us") : classId.left(colon));
+    classId = classId.mid(colon + 1);
     const int index = plan.classIndex(classId);
     QVERIFY2(index >= 0, qPrintable(classId));
     const std::vector<KHzRange> actual = inKHz(classRanges(plan, index, emission, {0, 30000000}));
     QCOMPARE(shown(actual), shown(expected));
 }
 
-void TestLicence::everyUsRowNamesItsRule()
+void TestLicence::everyRowNamesItsRule()
 {
-    const LicencePlan &plan = usPlan();
-    QCOMPARE(plan.country, QStringLiteral("us"));
-    QVERIFY(plan.source.contains(QStringLiteral("47 CFR")));
-    for (const PlanPrivilege &p : plan.privileges)
+    const LicencePlan &us = usPlan();
+    QCOMPARE(us.country, QStringLiteral("us"));
+    QVERIFY(us.source.contains(QStringLiteral("47 CFR")));
+    for (const PlanPrivilege &p : us.privileges)
         QVERIFY2(p.source.contains(QStringLiteral("97.3")), qPrintable(p.source));
+    QCOMPARE(int(us.notes.size()), 49);
+    const LicencePlan &de = planOf(QStringLiteral("de"));
+    QVERIFY(de.source.contains(QStringLiteral("AFuV")) && de.source.contains(QStringLiteral("24 June 2024")));
+    for (const PlanPrivilege &p : de.privileges)
+        QVERIFY2(p.source.startsWith(QStringLiteral("Anlage 1 A Nr. ")), qPrintable(p.source));
+    QVERIFY(de.notes.empty());
+    QCOMPARE(builtInPlans().size(), size_t(2));  // Canada's RBR-4 could not be read in its own text
 }
 
 void TestLicence::signalOfAMode_data()
@@ -251,6 +290,25 @@ void TestLicence::judgesTheSignal_data()
         << "No licence privileges shown for 50.125 MHz: the dial shows 160 m to 10 m";
     QTest::newRow("General 1.700 LSB") << "general" << 1.7 << "LSB" << 0 << NotShown
         << "No licence privileges shown for 1.700 MHz: the dial shows 160 m to 10 m";
+    // Germany: the class is named as the plan names it.
+    QTest::newRow("de:e 7.100 LSB") << "de:e" << 7.100 << "LSB" << 0 << Outside
+        << "Outside Class E privileges: 40 m is not open to Class E";
+    QTest::newRow("de:e 3.700 LSB") << "de:e" << 3.700 << "LSB" << 0 << Inside << "";
+    QTest::newRow("de:e 3.900 LSB") << "de:e" << 3.900 << "LSB" << 0 << Outside << "Outside the amateur bands";
+    QTest::newRow("de:e 3.799 USB, across 3.800") << "de:e" << 3.799 << "USB" << 0 << Outside
+        << "Outside Class E privileges: phone on 80 m is 3.500-3.800 MHz";
+    QTest::newRow("de:e 21.300 USB") << "de:e" << 21.300 << "USB" << 0 << Inside << "";
+    QTest::newRow("de:e 14.200 USB") << "de:e" << 14.200 << "USB" << 0 << Outside
+        << "Outside Class E privileges: 20 m is not open to Class E";
+    QTest::newRow("de:a 14.200 USB") << "de:a" << 14.200 << "USB" << 0 << Inside << "";
+    QTest::newRow("de:a 7.250 LSB") << "de:a" << 7.250 << "LSB" << 0 << Outside << "Outside the amateur bands";
+    QTest::newRow("de:a 1.805 CW") << "de:a" << 1.805 << "CW" << 0 << Outside << "Outside the amateur bands";
+    QTest::newRow("de:a 1.850 CW") << "de:a" << 1.850 << "CW" << 0 << Inside << "";
+    QTest::newRow("de:a 10.120 USB, 800 Hz on 30 m") << "de:a" << 10.120 << "USB" << 0 << Outside
+        << "Outside Class A privileges: phone on 30 m is not open to Class A";
+    QTest::newRow("de:n 28.500 USB") << "de:n" << 28.500 << "USB" << 0 << Inside << "";
+    QTest::newRow("de:n 21.300 USB") << "de:n" << 21.300 << "USB" << 0 << Outside
+        << "Outside Class N privileges: 15 m is not open to Class N";
     QTest::newRow("General 14.2, mode unknown") << "general" << 14.2 << "unknown" << 0 << NotShown
         << "No licence privileges shown for the mode unknown: what it sends cannot be told";
     // clang-format on
