@@ -5,6 +5,8 @@
 #include "privileges.h"
 #include "signal.h"
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
@@ -81,6 +83,10 @@ private slots:
     void judgesTheSignal_data();
     void judgesTheSignal();
     void stretchesMergeWhereNothingChanges();
+    void brokenPlansAreRefused_data();
+    void brokenPlansAreRefused();
+    void planFilesThatCannotBeRead();
+    void aPlanFileJoinsOrReplacesTheBuiltInOnes();
 };
 
 // Written from the rule text, not from the plan: 97.301(b)-(e) say who may
@@ -365,6 +371,149 @@ void TestLicence::stretchesMergeWhereNothingChanges()
         QCOMPARE(stretches[i].classes, want[i].classes);
         QCOMPARE(stretches[i].emissions, want[i].emissions);
     }
+}
+
+namespace {
+// A small plan, one thing to a line, that each case below breaks in one place.
+const char *const kGoodPlan = R"({
+  "country": "xx",
+  "name": "Test",
+  "classes": [{"id": "a", "name": "Class A"}, {"id": "b", "name": "Class B"}],
+  "legend": [{"classes": ["a"], "colour": "#00FF00", "caption": "A"},
+             {"classes": ["a", "b"], "colour": "#0000FF", "caption": "A and B"}],
+  "privileges": [
+    {"from": 7.0, "to": 7.1, "classes": ["a"], "emissions": ["cw"]},
+    {"from": 7.1, "to": 7.2, "classes": ["a", "b"], "emissions": ["cw", "phone"]}
+  ]
+})";
+} // namespace
+
+void TestLicence::brokenPlansAreRefused_data()
+{
+    QTest::addColumn<QString>("text");  // the plan, with @ where the fault is to be found
+    QTest::addColumn<QString>("what");  // part of the message after the place
+    const QString good = QString::fromLatin1(kGoodPlan);
+    const auto broken = [&](const char *from, const char *to) {
+        const QString text = QString(good).replace(QLatin1String(from), QLatin1String(to));
+        Q_ASSERT(text != good);
+        return text;
+    };
+    // Qt's parser finds the missing colon as it reads the next value.
+    QTest::newRow("not JSON") << QStringLiteral("{\n  \"country\": \"xx\",\n  \"name\" \"@Test\"\n}") << "this is not JSON";
+    QTest::newRow("not an object") << QStringLiteral("@[1, 2]") << "a plan is a JSON object";
+    QTest::newRow("an unknown class in a row")
+        << broken(R"("classes": ["a", "b"], "emissions": ["cw", "phone"])", R"("classes": ["a", @"c"], "emissions": ["cw", "phone"])")
+        << "\"c\" is not one of the plan's classes (a, b)";
+    QTest::newRow("from above to")
+        << broken(R"({"from": 7.1, "to": 7.2)", R"({"from": @7.3, "to": 7.2)")
+        << "the range begins above its end: \"from\" 7.3 MHz is more than \"to\" 7.2 MHz";
+    QTest::newRow("an emission not in the list")
+        << broken(R"("emissions": ["cw"])", R"("emissions": [@"ssb"])")
+        << "\"ssb\" is not an emission: use cw, data (RTTY and data) or phone (phone and image)";
+    QTest::newRow("two legend entries for one set")
+        << broken(R"({"classes": ["a", "b"], "colour": "#0000FF")", R"({"classes": @["a"], "colour": "#0000FF")")
+        << "two legend entries are for the same set of classes";
+    QTest::newRow("five legend entries")
+        << broken(R"("caption": "A and B"}],)",
+                  R"("caption": "A and B"}, {"classes": ["b"], "colour": "#111111", "caption": "B"},
+             {"classes": ["b", "a", "b"], "colour": "#222222", "caption": "C"}, @{"classes": ["b", "b"], "colour": "#333333", "caption": "D"}],)")
+        << "the legend has room for 4 entries, and this plan has 5";
+    QTest::newRow("a colour that is no #RRGGBB")
+        << broken(R"("colour": "#00FF00")", R"("colour": @"green")")
+        << "\"colour\" must be a colour written #RRGGBB, such as #00FF00, not \"green\"";
+    QTest::newRow("a short colour")
+        << broken(R"("colour": "#00FF00")", R"("colour": @"#0F0")")
+        << "\"colour\" must be a colour written #RRGGBB, such as #00FF00, not \"#0F0\"";
+    QTest::newRow("no privileges")
+        << QStringLiteral(R"(@{"country": "xx", "name": "T", "classes": [{"id": "a", "name": "A"}], "legend": []})")
+        << "\"privileges\" is missing";
+    QTest::newRow("a class id in capitals")
+        << broken(R"({"id": "a", "name": "Class A"})", R"({"id": @"A", "name": "Class A"})")
+        << "a class id is written in lower-case letters";
+    QTest::newRow("a frequency in quotes")
+        << broken(R"({"from": 7.0,)", R"({"from": @"7.0",)") << "\"from\" must be a frequency in MHz";
+    QTest::newRow("no colour for a set of classes")
+        << broken(R"("legend": [{"classes": ["a"], "colour": "#00FF00", "caption": "A"},
+             )", R"("legend": @[)")
+        << "the legend has no entry for the classes a, which share 7-7.1 MHz";
+}
+
+void TestLicence::brokenPlansAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, what);
+    const qsizetype at = text.indexOf(u'@');
+    QVERIFY(at >= 0);
+    const QString before = text.left(at);
+    const int line = int(before.count(u'\n')) + 1;
+    const int column = int(at - (before.lastIndexOf(u'\n') + 1)) + 1;
+    text.remove(at, 1);
+    try {
+        readPlan(text.toUtf8(), QStringLiteral("my-plan.json"));
+        QFAIL("the broken plan was taken");
+    } catch (const PlanError &error) {
+        const QString expected = QStringLiteral("my-plan.json, line %1, column %2: ").arg(line).arg(column);
+        QVERIFY2(error.message().startsWith(expected + what), qPrintable(error.message() + "\n  wanted: " + expected + what));
+    }
+}
+
+void TestLicence::planFilesThatCannotBeRead()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto refusal = [](const QString &path) {
+        try {
+            readPlanFile(path);
+        } catch (const PlanError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const QString missing = folder.filePath(QStringLiteral("none-such.json"));
+    QVERIFY2(refusal(missing).startsWith(QStringLiteral("The licence plan %1 cannot be read: ").arg(missing)), qPrintable(refusal(missing)));
+    QVERIFY(refusal(missing).contains(QStringLiteral("--plan none")));
+    QVERIFY2(refusal(folder.path()).contains(QStringLiteral("cannot be read")), qPrintable(refusal(folder.path())));
+
+    // 10 MB, all of it a hole: refused by its size, not read.
+    QFile big(folder.filePath(QStringLiteral("big.json")));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxPlanFileBytes));
+    big.close();
+    QVERIFY2(refusal(big.fileName()).contains(QStringLiteral("is 10 MB or more")), qPrintable(refusal(big.fileName())));
+
+    QFile bad(folder.filePath(QStringLiteral("bad.json")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(kGoodPlan).replace("\"cw\"]}", "\"morse\"]}"));
+    bad.close();
+    const QString message = refusal(bad.fileName());
+    QVERIFY2(message.contains(QStringLiteral("%1, line 8, column ").arg(bad.fileName()))
+                 && message.contains(QStringLiteral("\"morse\" is not an emission")), qPrintable(message));
+
+    QFile good(folder.filePath(QStringLiteral("good.json")));
+    QVERIFY(good.open(QIODevice::WriteOnly));
+    good.write(kGoodPlan);
+    good.close();
+    QCOMPARE(readPlanFile(good.fileName()).name, QStringLiteral("Test"));
+}
+
+void TestLicence::aPlanFileJoinsOrReplacesTheBuiltInOnes()
+{
+    LicencePlan test = readPlan(kGoodPlan, QStringLiteral("test.json"));
+    std::vector<LicencePlan> plans = plansWith(test);
+    QCOMPARE(plans.size(), size_t(3));
+    QCOMPARE(plans.back().country, QStringLiteral("xx"));
+    const std::optional<ClassChoice> b = findClass(plans, QStringLiteral("xx:b"));
+    QVERIFY(b && b->plan == 2 && b->classIndex == 1);
+    QVERIFY(findClass(plans, QStringLiteral("general")) && findClass(plans, QStringLiteral("general"))->plan == 0);
+    QVERIFY(!findClass(plans, QStringLiteral("xx:c")));
+    QVERIFY(!findClass(builtInPlans(), QStringLiteral("xx:b")));
+
+    // One of a built-in country takes its place, for this run.
+    test.country = QStringLiteral("de");
+    plans = plansWith(test);
+    QCOMPARE(plans.size(), size_t(2));
+    QCOMPARE(plans[1].name, QStringLiteral("Test"));
+    QVERIFY(!findClass(plans, QStringLiteral("de:e")));
+    QVERIFY(findClass(plans, QStringLiteral("de:a")));
 }
 
 QTEST_GUILESS_MAIN(TestLicence)
