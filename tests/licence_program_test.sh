@@ -72,5 +72,50 @@ shows "--licence none" "$white" --licence none
 if grep -q "class=none" "$settings"; then pass "--licence none is remembered"
 else fail "--licence none: $(cat "$settings" 2>&1)"; fi
 
+# --- a plan of the operator's own ------------------------------------------------
+cat > "$work/plan.json" <<'JSON'
+{
+  "country": "xx",
+  "name": "Testland",
+  "classes": [{"id": "b", "name": "Class B"}],
+  "legend": [{"classes": ["b"], "colour": "#00FF00", "caption": "B"}],
+  "privileges": [{"from": 7.0, "to": 7.2, "classes": ["b"], "emissions": ["cw", "phone"]}]
+}
+JSON
+sed 's/"phone"/"morse"/' "$work/plan.json" > "$work/broken.json"
+truncate -s 10M "$work/big.json"
+
+status=0
+env -u DISPLAY "$tunemark" --licence xx:b > /dev/null 2> "$work/nox.err" || status=$?
+if [ "$status" = 2 ] && grep -q "'xx:b' is not a licence class" "$work/nox.err"; then
+    pass "--licence xx:b without its plan: exit 2"
+else fail "--licence xx:b without its plan: exit status $status"; fi
+
+# A plan that cannot be used: a message naming the file, the line and the
+# column; exit 1; and nothing of the settings changed.
+cp "$settings" "$work/settings.before"
+refused() {
+    local name="$1" file="$2"; shift 2
+    "$tunemark" --port "$work/radio" --plan "$file" --licence xx:b 2> "$work/refused.log" &
+    ends_with_message "$name" $! "$work/refused.log" "$@"
+    if cmp -s "$settings" "$work/settings.before"; then pass "$name: the settings are as they were"
+    else fail "$name: the settings changed"; fi
+}
+refused "a plan with a wrong emission" "$work/broken.json" \
+    "The licence plan $work/broken.json cannot be used" "broken.json, line 6, column 81: " '"morse" is not an emission'
+refused "a plan of 10 MB" "$work/big.json" "$work/big.json is 10 MB or more"
+refused "a plan that is not there" "$work/none-such.json" "The licence plan $work/none-such.json cannot be read"
+
+# A good one: its class is chosen, the dial warns (3.750 MHz is in none of its
+# bands), and plan and class are remembered.
+shows "--plan plan.json --licence xx:b on 3.750" "$warning" --plan "$work/plan.json" --licence xx:b
+if grep -q "plan=$work/plan.json" "$settings" && grep -q "class=xx:b" "$settings"; then
+    pass "--plan and its class are remembered"
+else fail "--plan: $(cat "$settings")"; fi
+shows "the next run, the remembered plan" "$warning"
+shows "--plan none: the plan forgotten, and its class with it" "$white" --plan none
+if ! grep -q "plan=" "$settings"; then pass "--plan none forgets the plan file"
+else fail "--plan none: $(cat "$settings")"; fi
+
 exec {sim_fd}>&-
 finish
