@@ -5,7 +5,6 @@
 #include "privileges.h"
 #include "signal.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
