@@ -5,7 +5,7 @@
 #include "markers.h"
 #include "notes.h"
 #include "pointer.h"
-#include "signal.h"
+#include "radiosignal.h"
 
 Dial makeDial(const LicencePlan &plan)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plan.h"
-#include "signal.h"
+#include "radiosignal.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // whether that signal lies inside a class's privileges.
 #include "plan.h"
 #include "privileges.h"
-#include "signal.h"
+#include "radiosignal.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
