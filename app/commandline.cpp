@@ -1,6 +1,9 @@
 #include "commandline.h"
 
+#include "plan.h"
+
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QCoreApplication>
 
 CommandLine readCommandLine(const QStringList &arguments)
@@ -21,6 +24,30 @@ CommandLine readCommandLine(const QStringList &arguments)
             "a rigctld (localhost:4532, [::1]:4532)."),
         QStringLiteral("name"));
     parser.addOption(port);
+    QStringList classIds;
+    for (const LicencePlan &plan : builtInPlans()) {
+        for (const PlanClass &c : plan.classes)
+            classIds << (plan.country == u"us" ? c.id : plan.country + u':' + c.id);
+    }
+    const QString classChoice = classIds.join(QStringLiteral(", ")) + QStringLiteral(" or none");
+    const QCommandLineOption licence(
+        {QStringLiteral("licence"), QStringLiteral("license")},
+        QCoreApplication::translate("Tunemark",
+                                    "Your licence class: %1 (COUNTRY:CLASS for a plan read with "
+                                    "--plan). The dial then shows faint where you may not transmit, "
+                                    "and warns when the radio's signal would leave your privileges. "
+                                    "Remembered for the next start.")
+            .arg(classChoice),
+        QStringLiteral("class"));
+    const QCommandLineOption planFile(
+        QStringLiteral("plan"),
+        QCoreApplication::translate("Tunemark",
+                                    "Read one more licence plan from <file> (JSON): its country and "
+                                    "classes join the choice, in place of a built-in plan of the same "
+                                    "country. Remembered; --plan none forgets it."),
+        QStringLiteral("file"));
+    parser.addOption(planFile);
+    parser.addOption(licence);
 
     // Qt's own options, as QGuiApplication and QApplication document them. The
     // window's QApplication takes them out before the program reads its line,
@@ -61,5 +88,22 @@ CommandLine readCommandLine(const QStringList &arguments)
         line.action = CommandLine::Action::Version;
     if (parser.isSet(port))
         line.port = parser.value(port);
+    if (parser.isSet(planFile))
+        line.plan = parser.value(planFile);
+    if (parser.isSet(licence)) {
+        const QString value = parser.value(licence).trimmed().toLower();
+        static const QRegularExpression form(QStringLiteral("^(none|([a-z]{2,3}:)?[a-z0-9][a-z0-9_-]*)$"));
+        // With a plan file the class may be one of its classes: that waits for the file.
+        const bool known = line.plan && line.plan != u"none" ? form.match(value).hasMatch()
+                                                             : findClass(builtInPlans(), value).has_value();
+        if (known) {
+            line.licence = value == u"none" || value.contains(u':') ? value : QStringLiteral("us:") + value;
+        } else {
+            line.action = CommandLine::Action::Misused;
+            line.problem = QCoreApplication::translate("Tunemark",
+                                                       "'%1' is not a licence class: --licence takes %2.")
+                               .arg(parser.value(licence), classChoice);
+        }
+    }
     return line;
 }

@@ -19,6 +19,13 @@ struct CommandLine
 
     Action action = Action::Run;
     std::optional<QString> port;  // --port NAME: no port dialog
+    // --licence CLASS (or --license): the operator's class as a plan's
+    // country and class id ("us:general", "de:e"; a bare class is the US
+    // one), or "none"; remembered from then on. A class of a --plan file's
+    // plan can only be checked once the file is read.
+    std::optional<QString> licence;
+    // --plan FILE: one more licence plan, or "none" to forget the one remembered.
+    std::optional<QString> plan;
     QString problem;              // for Misused
     QString usage;                // the text --help prints
 };

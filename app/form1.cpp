@@ -12,7 +12,11 @@
 #include "twips.h"
 #include "bandrows.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -52,6 +56,11 @@ const QColor kSilentDigits{0x90, 0x90, 0x90};
 const QColor kWarningBox{0xFF, 0xB0, 0x30};
 const QColor kWarningText{0xA0, 0x00, 0x00};
 
+// The radio's mode, right of "MHz" in the readout's font.
+constexpr QRect kModeBox{7380, 3360, 2400, 375};  // twips
+
+constexpr QStringView kNoClass = u"none";
+
 // Why typed text with no number cannot be a port's name, when it holds
 // characters that no port's name has.
 QString whatNoPortNameHolds(const QString &typed)
@@ -75,8 +84,8 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      m_link(std::move(link)), m_dialData(std::make_shared<Dial>(makeDial())),
-      m_dial(*m_dialData)
+      m_link(std::move(link)), m_dialData(std::make_shared<Dial>(makeDial(usPlan()))),
+      m_dial(*m_dialData), m_plans(builtInPlans())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Transceiver Tunemark"));
@@ -115,6 +124,32 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     lblStatus->setFont(dialFont(DialFont::RowCaption));
     lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblStatus->hide();
+
+    lblMode = new QLabel(Frame1);
+    lblMode->setObjectName(QStringLiteral("lblMode"));
+    lblMode->setGeometry(twipsToWidgetRect(kModeBox.left(), kModeBox.top(), kModeBox.width(), kModeBox.height()));
+    lblMode->setFont(dialFont(DialFont::Readout));
+    lblMode->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // "My licence class", on the dial's own menu: the right mouse button
+    // anywhere on the dial, or the Menu key or Shift+F10 from anywhere in the
+    // window (the readout, which holds the focus, keeps its own menu for the mouse).
+    m_dialMenu = new QMenu(this);
+    m_dialMenu->setObjectName(QStringLiteral("dialMenu"));
+    m_licenceMenu = m_dialMenu->addMenu(tr("My licence class"));
+    m_licenceMenu->setObjectName(QStringLiteral("licenceMenu"));
+    m_classActions = new QActionGroup(this);
+    m_classActions->setExclusive(true);
+    connect(m_classActions, &QActionGroup::triggered, this, [this](QAction *action) {
+        setLicenceClass(action->data().toString());
+        emit licenceClassChosen(licenceClass());
+    });
+    fillLicenceMenu();
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this] { showDialMenu(Frame1->mapToGlobal(Frame1->rect().center())); });
+    }
 
     Command1 = new QPushButton(tr("Exit"), Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -256,6 +291,10 @@ void Form1::tick()
             showFrequency(status->frequencyMHz);
             applyStatus(m_dial, m_markers, *status);
             Frame1->repaintAreas(m_dial.face.takeDirty());
+            if (lblMode->text() != status->mode)
+                lblMode->setText(status->mode);
+            m_lastStatus = status;
+            showPrivilegeVerdict();
             heard();
             qCDebug(lcTick, "answer, readout %s", qPrintable(Text1->text()));
         } else {
@@ -352,6 +391,92 @@ void Form1::setPrivilegeNote(const QString &text, bool warning)
     showStatusLine();
 }
 
+void Form1::setPlans(std::vector<LicencePlan> plans)
+{
+    const QString choice = licenceClass();
+    m_plans = std::move(plans);
+    m_planIndex = -1;  // the dial is made anew for the plans' own
+    m_classIndex = -1;
+    fillLicenceMenu();
+    setLicenceClass(choice);
+}
+
+void Form1::fillLicenceMenu()
+{
+    for (QAction *action : m_classActions->actions())
+        m_classActions->removeAction(action);
+    m_licenceMenu->clear();
+    const auto addClass = [&](QMenu *menu, const QString &name, const QString &choice) {
+        QAction *action = menu->addAction(name);
+        action->setCheckable(true);
+        action->setData(choice);
+        m_classActions->addAction(action);
+    };
+    addClass(m_licenceMenu, tr("None"), kNoClass.toString());
+    for (const LicencePlan &plan : m_plans) {
+        QMenu *country = m_licenceMenu->addMenu(plan.name);
+        country->setObjectName(QStringLiteral("licenceMenu_%1").arg(plan.country));
+        for (const PlanClass &c : plan.classes)
+            addClass(country, c.name, plan.country + u':' + c.id);
+    }
+    for (QAction *action : m_classActions->actions())
+        action->setChecked(action->data().toString() == licenceClass());
+}
+
+const LicencePlan &Form1::shownPlan() const
+{
+    return m_plans[size_t(m_planIndex)];
+}
+
+void Form1::setLicenceClass(const QString &choice)
+{
+    const ClassChoice found = findClass(m_plans, choice).value_or(ClassChoice{});
+    // With no class the dial shows the US plan, as it always has.
+    const int planIndex = std::max(found.plan, 0);
+    if (planIndex != m_planIndex) {
+        m_planIndex = planIndex;
+        changePlan(m_dial, shownPlan(), m_lastStatus);
+        Frame1->faceReplaced();
+    }
+    m_classIndex = found.classIndex;
+    for (QAction *action : m_classActions->actions())
+        action->setChecked(action->data().toString() == licenceClass());
+    showClassPrivileges(m_dial, m_classIndex);
+    Frame1->repaintAreas(m_dial.face.takeDirty());
+    showPrivilegeVerdict();
+}
+
+QString Form1::licenceClass() const
+{
+    if (m_classIndex < 0)
+        return kNoClass.toString();
+    return shownPlan().country + u':' + shownPlan().classes[size_t(m_classIndex)].id;
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent *event)
+{
+    // What reaches the window comes from the dial: its children with menus of
+    // their own (the readout) keep them.
+    showDialMenu(event->globalPos());
+    event->accept();
+}
+
+void Form1::showDialMenu(const QPoint &globalPosition)
+{
+    // Not exec(): the ticks go on while the menu is open.
+    m_dialMenu->popup(globalPosition);
+}
+
+void Form1::showPrivilegeVerdict()
+{
+    if (m_classIndex < 0 || !m_lastStatus) {
+        setPrivilegeNote({}, false);
+        return;
+    }
+    const PrivilegeVerdict verdict = judgePrivileges(shownPlan(), m_classIndex, *m_lastStatus);
+    setPrivilegeNote(verdict.text, verdict.kind == PrivilegeVerdict::Kind::Outside);
+}
+
 QString Form1::statusText() const
 {
     return m_noAnswer.isEmpty() ? m_privilegeNote : m_noAnswer;
@@ -368,6 +493,10 @@ void Form1::showStatusLine()
     readout.setColor(QPalette::Text, silent ? kSilentDigits : QColor(Qt::black));
     Text1->setPalette(readout);
     Text1->setAccessibleDescription(text);
+
+    QPalette mode = lblMode->palette();
+    mode.setColor(QPalette::WindowText, silent ? kSilentDigits : QColor(Qt::black));
+    lblMode->setPalette(mode);
 
     QPalette line = lblStatus->palette();
     line.setColor(QPalette::WindowText, warning ? kWarningText : QColor(Qt::black));

@@ -3,6 +3,7 @@
 #include "dial.h"
 #include "dialface.h"
 #include "markers.h"
+#include "plan.h"
 #include "portentry.h"
 #include "radiostatus.h"
 #include "seriallink.h"
@@ -19,7 +20,9 @@
 class DialWidget;
 class Dialog;
 class QLabel;
+class QActionGroup;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -78,6 +81,17 @@ public:
     void setPrivilegeNote(const QString &text, bool warning);
     QString statusText() const;
 
+    // The licence plans to choose a class from (the built-in ones unless
+    // told), listed by country in the dial's menu.
+    void setPlans(std::vector<LicencePlan> plans);
+    // The operator's licence class: "de:e" (a plan's country and class id; a
+    // bare class is the US one) or "none", the first start's choice, with
+    // which the dial looks as it always has. The dial shows the chosen class's
+    // plan: its segments, legend and notes. The dial's menu offers the same;
+    // a choice no plan has is none.
+    void setLicenceClass(const QString &choice);
+    QString licenceClass() const;
+
     const DialFace &dial() const { return m_dial.face; }
     const MarkerMemory &markerMemory() const { return m_markers; }
 
@@ -87,9 +101,12 @@ signals:
     // been told, the timer is stopped and the port closed; the program ends
     // with this code. A port or daemon that goes away is waited for instead.
     void fatalError(int exitCode);
+    // The operator chose a licence class from the dial's menu.
+    void licenceClassChosen(const QString &choice);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void fail(const QString &message);
@@ -103,6 +120,10 @@ private:
     std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
     void fitReadout();
     void showStatusLine();
+    void showDialMenu(const QPoint &globalPosition);
+    void showPrivilegeVerdict();
+    void fillLicenceMenu();
+    const LicencePlan &shownPlan() const;
 
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port
@@ -114,6 +135,10 @@ private:
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;
     bool m_inTick = false;
+    std::vector<LicencePlan> m_plans;
+    int m_planIndex = 0;    // the plan the dial shows: the chosen class's, or the US plan
+    int m_classIndex = -1;  // the plan's class, or -1 for none
+    std::optional<RadioStatus> m_lastStatus;
     // Silence: ticks in a row without an answer, and when the last one came
     // (null before the first).
     int m_ticksWithoutAnswer = 0;
@@ -127,6 +152,10 @@ private:
     QLineEdit *Text1 = nullptr;
     QLabel *Label59 = nullptr;
     QLabel *lblStatus = nullptr;
+    QLabel *lblMode = nullptr;
+    QMenu *m_dialMenu = nullptr;
+    QMenu *m_licenceMenu = nullptr;
+    QActionGroup *m_classActions = nullptr;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
     QTimer *Timer1 = nullptr;

@@ -1,8 +1,11 @@
 #include "commandline.h"
 #include "form1.h"
 #include "qtseriallink.h"
+#include "settings.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <optional>
@@ -10,6 +13,8 @@
 namespace {
 void nameTheProgram()
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("Tunemark"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tunemark.org"));
     QCoreApplication::setApplicationName(QStringLiteral("Tunemark"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TUNEMARK_VERSION));
 }
@@ -56,9 +61,40 @@ int main(int argc, char *argv[])
     // The same line again, now without the options Qt took for itself.
     const CommandLine line = readCommandLine(QApplication::arguments());
 
+    // The licence plan file, on the command line or remembered, is read and
+    // checked before anything else: a plan that cannot be used is refused
+    // with a message, and nothing is remembered from this start.
+    const QString planFile = line.plan ? (*line.plan == u"none" ? QString() : *line.plan)
+                                       : rememberedPlanFile();
+    std::optional<LicencePlan> filePlan;
+    if (!planFile.isEmpty()) {
+        try {
+            filePlan = readPlanFile(planFile);
+        } catch (const PlanError &error) {
+            std::fprintf(stderr, "tunemark: %s\n", qPrintable(error.message()));
+            QMessageBox::critical(nullptr, QObject::tr("Tunemark"), error.message());
+            return 1;
+        }
+    }
+    std::vector<LicencePlan> plans = plansWith(filePlan);
+    if (line.licence && !findClass(plans, *line.licence)) {
+        std::fprintf(stderr, "tunemark: '%s' is not a class of any licence plan%s.\n\n%s",
+                     qPrintable(*line.licence), filePlan ? qPrintable(QStringLiteral(" (%1 was read)").arg(planFile)) : "",
+                     qPrintable(line.usage));
+        return CommandLine::kMisusedExitCode;
+    }
+
     Form1 form(std::make_unique<QtSerialLink>());
+    form.setPlans(std::move(plans));
     if (!form.start(line.port))
         return 1;
+    // What the command line gave is what is remembered from now on.
+    if (line.plan)
+        rememberPlanFile(planFile.isEmpty() ? QString() : QFileInfo(planFile).absoluteFilePath());
+    if (line.licence)
+        rememberLicence(*line.licence);
+    form.setLicenceClass(line.licence.value_or(rememberedLicence()));
+    QObject::connect(&form, &Form1::licenceClassChosen, &rememberLicence);
     QObject::connect(&form, &Form1::fatalError, &app, &QCoreApplication::exit,
                      Qt::QueuedConnection);
     form.show();

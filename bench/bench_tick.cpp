@@ -168,6 +168,28 @@ int main(int argc, char **argv)
             std::puts("");
     }
 
+    // The licence check the tick adds when the operator has chosen a class:
+    // the signal of the mode, and whether all of it lies inside the class's
+    // privileges, over the same tour (CW, then USB up each band). In
+    // microseconds: it must cost a few at most.
+    {
+        const LicencePlan &plan = usPlan();
+        const int general = plan.classIndex(u"general");
+        std::vector<double> us;
+        us.reserve(replies.size());
+        int outside = 0;
+        for (const QByteArray &bytes : replies) {
+            const RadioStatus status = decodeStatus(bytes);
+            const Clock::time_point start = Clock::now();
+            const PrivilegeVerdict verdict = judgePrivileges(plan, general, status);
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            outside += verdict.kind == PrivilegeVerdict::Kind::Outside;
+        }
+        const Figures f = figures(us);
+        std::printf("%-34s median %.2f us   p95 %.2f us   max %.2f us   (%zu ticks, %d outside)\n",
+                    "licence check, General", f.median, f.p95, f.max, us.size(), outside);
+    }
+
 #ifdef NDEBUG
     std::puts("(optimised build)");
 #else

@@ -1,20 +1,22 @@
 #include "dial.h"
 
 #include "face.h"
+#include "dialface.h"
 #include "markers.h"
 #include "notes.h"
 #include "pointer.h"
+#include "radiosignal.h"
 
-Dial makeDial()
+Dial makeDial(const LicencePlan &plan)
 {
     Dial dial;
     DialFace &face = dial.face;
     DialHandles &handles = dial.handles;
     addBacklight(face);
-    addNotesUnderLines(face, handles);
-    addFaceLines(face);
+    addNotesUnderLines(face, handles, plan);
+    addFaceLines(face, handles, plan);
     addMarkers(face, handles);
-    addNotesOverLines(face, handles);
+    addNotesOverLines(face, handles, plan);
     addPointer(face, handles);
     addRowCaptionsAndTitle(face);
     return dial;
@@ -25,4 +27,53 @@ void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status)
     placePointer(dial, status);
     updateNotes(dial, status);
     updateMarkers(dial, memory, status);
+}
+
+void changePlan(Dial &dial, const LicencePlan &plan, const std::optional<RadioStatus> &lastStatus)
+{
+    Dial fresh = makeDial(plan);
+    layoutDial(fresh.face, plan);
+    DialFace &face = fresh.face;
+    const DialFace &old = dial.face;
+    face.setVisible(u"Image1", old.element(u"Image1").visible);
+    const DialElement &pointer = old.element(dial.handles.pointer);
+    face.setLine(fresh.handles.pointer, pointer.x1, pointer.y1, pointer.x2, pointer.y2);
+    for (size_t r = 0; r < fresh.handles.markers.size(); ++r) {
+        for (const auto member : {&RowMarkers::cw, &RowMarkers::other}) {
+            const DialElement &marker = old.element(dial.handles.markers[r].*member);
+            face.setLeft(fresh.handles.markers[r].*member, marker.left);
+            face.setVisible(fresh.handles.markers[r].*member, marker.visible);
+        }
+    }
+    if (lastStatus)
+        updateNotes(fresh, *lastStatus);
+    face.takeDirty();
+    dial = std::move(fresh);
+}
+
+void showClassPrivileges(Dial &dial, int classIndex)
+{
+    // A quarter of the colour over what lies behind: the backlight's light
+    // grey or the frame's grey shows through, and the segment is still there.
+    constexpr int kFaintAlpha = 64;
+    for (const SegmentHandle &segment : dial.handles.segments) {
+        const bool usable = classIndex < 0 || (segment.classes & (ClassSet(1) << classIndex));
+        QColor colour = QColor::fromRgb(QRgb(segment.colour));
+        if (!usable)
+            colour.setAlpha(kFaintAlpha);
+        dial.face.setColour(segment.element, colour);
+    }
+}
+
+PrivilegeVerdict judgePrivileges(const LicencePlan &plan, int classIndex, const RadioStatus &status)
+{
+    static const std::vector<DialBand> bands = [] {
+        std::vector<DialBand> list;
+        for (const BandRow &r : kBandRows)
+            list.push_back({{hzFromMHz(r.startMHz), hzFromMHz(r.endMHz)},
+                            QStringLiteral("%1 m").arg(QLatin1StringView(r.caption))});
+        return list;
+    }();
+    return judgeSignal(plan, classIndex, bands, status.frequencyMHz, status.mode,
+                       radioSignal(status.frequencyMHz, status.mode, status.passbandHz));
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "bandrows.h"
+#include "plan.h"
+#include "privileges.h"
 #include "dialface.h"
 #include "radiostatus.h"
 
 #include <array>
+#include <optional>
 
 struct MarkerMemory;
 
-inline constexpr int kNoteCount = 49;
 
 // One row's two memory markers, as indices into the face.
 struct RowMarkers
@@ -20,11 +22,28 @@ struct RowMarkers
 // The elements a tick moves or switches, as indices into the face. They are
 // found as the dial is made, so that a tick, ten a second, looks nothing up
 // by name; names are for people and tests.
+// A band-plan note on the face, and the range it is shown for.
+struct NoteHandle
+{
+    int element = -1;
+    PlanNote note;
+};
+
+// A licence-class segment as the face drew it, for the faint look of the
+// segments a chosen class may not use.
+struct SegmentHandle
+{
+    int element = -1;
+    ClassSet classes = 0;
+    quint32 colour = 0;  // 0xRRGGBB, its full colour
+};
+
 struct DialHandles
 {
     int pointer = -1;
-    std::array<int, kNoteCount> notes{};                 // in the band plan's order
+    std::vector<NoteHandle> notes;                       // in the plan's order
     std::array<RowMarkers, kBandRows.size()> markers{};  // by row, 0 at the top
+    std::vector<SegmentHandle> segments;                 // in drawing order
 };
 
 struct Dial
@@ -43,10 +62,27 @@ struct Dial
 //   the row captions and the title.
 // The grey of Frame1 lies behind it all, and the readout and the buttons, real
 // widgets, in front. Segment and tick lines get their places from layoutDial.
-Dial makeDial();
+// The licence-class segments and the legend are the plan's.
+Dial makeDial(const LicencePlan &plan = usPlan());
 
 // What one answer from the radio does to the dial, in the one order that
 // works: the pointer moves first, then the notes follow the frequency, then
 // the markers, which read the pointer's new x. The main window's tick, the
 // tests and the benchmarks all come through here.
 void applyStatus(Dial &dial, MarkerMemory &memory, const RadioStatus &status);
+
+// The dial made anew from another plan (its segments, legend and notes),
+// keeping what the radio and the operator set on it: the backlight, the
+// pointer and the memory markers; the notes follow the last status, if any.
+void changePlan(Dial &dial, const LicencePlan &plan, const std::optional<RadioStatus> &lastStatus);
+
+// The operator's own class (a class index of the plan the dial was made
+// with, or -1 for none): the segments it may not use for any emission are
+// drawn faint, blended well toward what lies behind them, and the others in
+// their full colour. Nothing moves.
+void showClassPrivileges(Dial &dial, int classIndex);
+
+// Whether the signal the radio sends in this status lies inside the class's
+// privileges, judged against the dial's own rows (the two 10 m rows one band).
+// The main window's tick and the benchmarks come through here.
+PrivilegeVerdict judgePrivileges(const LicencePlan &plan, int classIndex, const RadioStatus &status);

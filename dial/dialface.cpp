@@ -72,6 +72,16 @@ void DialFace::setVisible(int index, bool visible)
     touched(index, before);
 }
 
+void DialFace::setColour(int index, const QColor &colour)
+{
+    DialElement &e = m_elements[size_t(index)];
+    if (e.colour == colour)
+        return;
+    const QRectF before = bounds(e);
+    e.colour = colour;
+    touched(index, before);
+}
+
 void DialFace::setLeft(int index, int left)
 {
     DialElement &e = m_elements[size_t(index)];

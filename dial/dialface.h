@@ -59,6 +59,7 @@ public:
     void setVisible(int index, bool visible);
     void setVisible(QStringView name, bool visible) { setVisible(checkedIndex(name), visible); }
     void setLeft(int index, int left);
+    void setColour(int index, const QColor &colour);
     void setLine(int index, float x1, float y1, float x2, float y2);
     // Moves a line or box by name without touching anything else (start-up layout).
     void setLine(QStringView name, float x1, float y1, float x2, float y2)

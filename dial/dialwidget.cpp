@@ -74,6 +74,12 @@ QRegion DialWidget::pixelsToRepaint(const std::vector<QRectF> &areas)
     return region;
 }
 
+void DialWidget::faceReplaced()
+{
+    m_cachedRevision = -1;
+    update();
+}
+
 void DialWidget::repaintAreas(const std::vector<QRectF> &areas)
 {
     update(pixelsToRepaint(areas));

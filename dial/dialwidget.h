@@ -36,6 +36,9 @@ public:
     // widgets hands its dial in this way, so the frame never outlives it.
     explicit DialWidget(std::shared_ptr<const DialFace> dial, QWidget *parent = nullptr);
 
+    // The face was made anew (another licence plan): draw all of it again.
+    void faceReplaced();
+
     // Schedules a repaint of these areas, in twips (what DialFace::takeDirty gives).
     void repaintAreas(const std::vector<QRectF> &areas);
     // The pixels repaintAreas repaints for these areas: every pixel they touch

@@ -1,6 +1,7 @@
 #include "face.h"
 
 #include "bandrows.h"
+#include "privileges.h"
 
 #include <QRect>
 #include <QRgb>
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -19,75 +22,14 @@ namespace {
 
 using Kind = DialElement::Kind;
 
-// The licence-class colours of the segments and the legend.
-constexpr QRgb kGreen = qRgb(0x00, 0xFF, 0x00);    // Extra
-constexpr QRgb kBlue = qRgb(0x00, 0x00, 0xFF);     // Extra and Advanced
-constexpr QRgb kBlack = qRgb(0x00, 0x00, 0x00);    // Extra, Advanced and General
-constexpr QRgb kMagenta = qRgb(0xFF, 0x00, 0xFF);  // all five: Extra down to Novice and Technician
-// The Novice square of the legend is a lighter pink than its segments.
-constexpr QRgb kPink = qRgb(0xFF, 0x80, 0xFF);
+constexpr QRgb kBlack = qRgb(0x00, 0x00, 0x00);
+// The memory markers: blue for CW, green for every other mode.
+constexpr QRgb kBlue = qRgb(0x00, 0x00, 0xFF);
+constexpr QRgb kGreen = qRgb(0x00, 0xFF, 0x00);
 
-// Pen widths in pixels: CW sub-bands thin, phone sub-bands thick.
+// Pen widths in pixels: thick where phone may be sent, thin where it may not.
 constexpr int kCw = 1;
 constexpr int kPhone = 3;
-
-// One licence-class sub-band on a row. Its x positions follow from the row's
-// scale, so only the frequencies are written down.
-struct Segment
-{
-    const char *name;
-    int row;
-    double startMHz;
-    double endMHz;
-    int widthPx;
-    QRgb colour;
-};
-
-// The US privileges as 47 CFR Part 97 has stated them since 23 February 2007
-// (the phone sub-bands of 80 m and 40 m moved on 15 December 2006, FCC 06-149;
-// Novice and Technician share one set of HF privileges since FCC 06-178),
-// ITU Region 2. Who may transmit where is 97.301: (b) Amateur Extra,
-// (c) Advanced, (d) General, (e) Novice and Technician; a colour is the set of
-// classes allowed on the whole segment. Thin or thick is 97.305(c): phone and
-// image only where it lists them, RTTY and data (and CW, 97.305(a)) below.
-// Each row's comment names the paragraphs that set its two ends. The 40 m
-// row shows what holds in the 48 contiguous states: 97.305(c) also allows
-// phone on 7.075-7.100 to stations west of 130 degrees W or south of 20
-// degrees N (97.307(f)(11)), where the line stays thin.
-// clang-format off
-constexpr auto kSegments = std::to_array<Segment>({
-    // name           row  start    end      width    colour       47 CFR
-    {"ln160ph_all",   0,   1.800,   2.000,   kPhone,  kBlack},    // 97.301(b)-(d) 160 m; 97.305(c) phone on the entire band
-    {"ln80cw_ext",    1,   3.500,   3.525,   kCw,     kGreen},    // 97.301(b) 80 m from 3.500; (c)-(e) from 3.525
-    {"ln80cw_nov",    1,   3.525,   3.600,   kCw,     kMagenta},  // 97.301(b)-(e) 80 m to 3.600; 97.305(c) 80 m RTTY, data
-    {"ln80ph_ext",    1,   3.600,   3.700,   kPhone,  kGreen},    // 97.301(b) 75 m from 3.600; 97.305(c) 75 m phone
-    {"ln80ph_adv",    1,   3.700,   3.800,   kPhone,  kBlue},     // 97.301(c) 75 m from 3.700
-    {"ln80ph_all",    1,   3.800,   4.000,   kPhone,  kBlack},    // 97.301(d) 75 m 3.800-4.000
-    {"ln40cw_ext",    2,   7.000,   7.025,   kCw,     kGreen},    // 97.301(b) 40 m from 7.000; (c)-(e) from 7.025
-    {"ln40cw_nov",    2,   7.025,   7.125,   kCw,     kMagenta},  // 97.301(d), (e) 40 m to 7.125; 97.305(c) RTTY, data to 7.125
-    {"ln40ph_adv",    2,   7.125,   7.175,   kPhone,  kBlue},     // 97.305(c) phone from 7.125; 97.301(d) again from 7.175
-    {"ln40ph_all",    2,   7.175,   7.300,   kPhone,  kBlack},    // 97.301(b)-(d) 40 m to 7.300
-    {"ln30cw_all",    3,  10.100,  10.150,   kCw,     kBlack},    // 97.301(b)-(d) 30 m; 97.305(c) RTTY, data only
-    {"ln20cw_ext",    4,  14.000,  14.025,   kCw,     kGreen},    // 97.301(b) 20 m from 14.000; (c), (d) from 14.025
-    {"ln20cw_all",    4,  14.025,  14.150,   kCw,     kBlack},    // 97.301(c), (d) to 14.150; 97.305(c) RTTY, data to 14.15
-    {"ln20ph_ext",    4,  14.150,  14.175,   kPhone,  kGreen},    // 97.305(c) phone from 14.15; 97.301(c) again from 14.175
-    {"ln20ph_adv",    4,  14.175,  14.225,   kPhone,  kBlue},     // 97.301(c) from 14.175; (d) again from 14.225
-    {"ln20ph_all",    4,  14.225,  14.350,   kPhone,  kBlack},    // 97.301(b)-(d) 20 m to 14.350
-    {"ln17cw_all",    5,  18.068,  18.110,   kCw,     kBlack},    // 97.301(b)-(d) 17 m; 97.305(c) RTTY, data to 18.110
-    {"ln17ph_all",    5,  18.110,  18.168,   kPhone,  kBlack},    // 97.305(c) phone 18.110-18.168
-    {"ln15cw_ext",    6,  21.000,  21.025,   kCw,     kGreen},    // 97.301(b) 15 m from 21.000; (c)-(e) from 21.025
-    {"ln15cw_nov",    6,  21.025,  21.200,   kCw,     kMagenta},  // 97.301(c)-(e) to 21.200; 97.305(c) RTTY, data to 21.2
-    {"ln15ph_ext",    6,  21.200,  21.225,   kPhone,  kGreen},    // 97.305(c) phone from 21.20; 97.301(c) again from 21.225
-    {"ln15ph_adv",    6,  21.225,  21.275,   kPhone,  kBlue},     // 97.301(c) from 21.225; (d) again from 21.275
-    {"ln15ph_all",    6,  21.275,  21.450,   kPhone,  kBlack},    // 97.301(b)-(d) 15 m to 21.450
-    {"ln12cw_all",    7,  24.890,  24.930,   kCw,     kBlack},    // 97.301(b)-(d) 12 m; 97.305(c) RTTY, data to 24.93
-    {"ln12ph_all",    7,  24.930,  24.990,   kPhone,  kBlack},    // 97.305(c) phone 24.93-24.99
-    {"ln10cw_nov",    8,  28.000,  28.300,   kCw,     kMagenta},  // 97.301(b)-(e) 10 m from 28.0; 97.305(c) RTTY, data to 28.3
-    {"ln10ph_nov",    8,  28.300,  28.500,   kPhone,  kMagenta},  // 97.305(c) phone from 28.3; 97.301(e) to 28.5
-    {"ln10aph_all",   8,  28.500,  29.000,   kPhone,  kBlack},    // 97.301(b)-(d) 10 m, the row's end at 29.0
-    {"ln10fph_all",   9,  29.000,  29.700,   kPhone,  kBlack},    // 97.301(b)-(d) 10 m to 29.700
-});
-// clang-format on
 
 // A tick every 0.1 MHz (0.2 MHz on the 10 m rows, whose scale is half as
 // wide), and one at the row's end wherever that falls.
@@ -140,24 +82,23 @@ constexpr int kBacklightHeight = 6600;
 // Nothing of the dial's text lies right of the backlight.
 constexpr int kDialRight = kBacklightLeft + kBacklightWidth;
 
-// The colour legend at the dial's right.
-struct LegendEntry
+// The colour legend's places at the dial's right, top to bottom: its
+// squares and their captions keep these names whatever the plan puts there.
+struct LegendPlace
 {
     const char *square;
     const char *captionName;
     int top;
-    QRgb colour;
-    const char *caption;
 };
 
-// clang-format off
-constexpr auto kLegend = std::to_array<LegendEntry>({
-    {"Shape7",  "lblLegend1", 1920, kGreen, "Extra"},
-    {"Shape19", "lblLegend2", 2280, kBlue,  "Extra and Advanced"},
-    {"Shape20", "lblLegend3", 2640, kBlack, "Extra, Adv and General"},
-    {"Shape21", "lblLegend4", 3000, kPink,  "Extra, Adv, Gen, Nov, Tech"},
-});
-// clang-format on
+constexpr std::array<LegendPlace, kMaxLegendEntries> kLegendPlaces{{
+    {"Shape7", "lblLegend1", 1920},
+    {"Shape19", "lblLegend2", 2280},
+    {"Shape20", "lblLegend3", 2640},
+    {"Shape21", "lblLegend4", 3000},
+}};
+
+constexpr std::array<QChar, 2> kTenMetreLetters{u'a', u'f'};  // rows 8 and 9
 
 constexpr int kLegendSquareLeft = 8160;
 constexpr int kLegendSquareSize = 255;  // twips
@@ -283,13 +224,15 @@ void addScaleCaptions(DialFace &dial)
     }
 }
 
-void addLegend(DialFace &dial)
+void addLegend(DialFace &dial, const LicencePlan &plan)
 {
-    for (const LegendEntry &entry : kLegend) {
-        dial.add(shape(entry.square, Kind::Square, entry.colour, kLegendSquareLeft, entry.top,
+    for (size_t i = 0; i < plan.legend.size(); ++i) {
+        const PlanLegendEntry &entry = plan.legend[i];
+        const LegendPlace &place = kLegendPlaces[i];
+        dial.add(shape(place.square, Kind::Square, QRgb(entry.colour), kLegendSquareLeft, place.top,
                        kLegendSquareSize, kLegendSquareSize));
-        dial.add(label(QString::fromLatin1(entry.captionName), QString::fromLatin1(entry.caption),
-                       kLegendCaptionLeft, entry.top, kDialRight - kLegendCaptionLeft));
+        dial.add(label(QString::fromLatin1(place.captionName), entry.caption, kLegendCaptionLeft,
+                       place.top, kDialRight - kLegendCaptionLeft));
     }
 }
 
@@ -307,14 +250,52 @@ void addBacklight(DialFace &dial)
     dial.add(std::move(e));
 }
 
-void addFaceLines(DialFace &dial)
+void addFaceLines(DialFace &dial, DialHandles &handles, const LicencePlan &plan)
 {
-    for (const Segment &s : kSegments)
-        dial.add(line(QString::fromLatin1(s.name), s.colour, s.widthPx));
+    handles.segments.clear();
+    for (const FaceSegment &s : faceSegments(plan)) {
+        const int index = dial.add(line(s.name, QRgb(s.colour), s.phone ? kPhone : kCw));
+        handles.segments.push_back({index, s.classes, s.colour});
+    }
     for (const Tick &t : ticks())
         dial.add(line(t.name, kBlack, kCw));
     addScaleCaptions(dial);
-    addLegend(dial);
+    addLegend(dial, plan);
+}
+
+std::vector<FaceSegment> faceSegments(const LicencePlan &plan)
+{
+    std::vector<FaceSegment> segments;
+    for (const BandRow &r : kBandRows) {
+        const std::vector<PlanStretch> stretches =
+            planStretches(plan, {hzFromMHz(r.startMHz), hzFromMHz(r.endMHz)});
+        std::map<QString, int> sameKind;  // a second CW segment of one set of classes is "cw2"
+        for (const PlanStretch &stretch : stretches) {
+            const PlanLegendEntry *legend = plan.legendFor(stretch.classes);
+            Q_ASSERT(legend);  // the plan reader sees to that
+            const bool phone = stretch.emissions & emissionBit(Emission::Phone);
+            const QString kind = phone ? QStringLiteral("ph") : QStringLiteral("cw");
+            const int count = ++sameKind[kind + legend->key];
+            segments.push_back({QStringLiteral("ln%1%2%3_%4")
+                                    .arg(QLatin1StringView(r.caption), kind,
+                                         count > 1 ? QString::number(count) : QString(), legend->key),
+                                r.index, stretch.range, stretch.classes, phone, legend->lineColour});
+        }
+    }
+    // The two 10 m rows share their caption: a name both would make is told
+    // apart by a letter after the band, "a" on 28-29 MHz and "f" on 29-29.7 MHz.
+    std::set<QString> madeTwice;
+    for (const FaceSegment &a : segments) {
+        for (const FaceSegment &b : segments) {
+            if (a.name == b.name && a.row != b.row)
+                madeTwice.insert(a.name);
+        }
+    }
+    for (FaceSegment &s : segments) {
+        if (madeTwice.count(s.name))
+            s.name.insert(2 + int(std::strlen(row(s.row).caption)), kTenMetreLetters[size_t(s.row) - 8]);
+    }
+    return segments;
 }
 
 void addMarkers(DialFace &dial, DialHandles &handles)
@@ -344,13 +325,13 @@ void addRowCaptionsAndTitle(DialFace &dial)
     dial.add(std::move(title));
 }
 
-void layoutDial(DialFace &dial)
+void layoutDial(DialFace &dial, const LicencePlan &plan)
 {
-    for (const Segment &s : kSegments) {
+    for (const FaceSegment &s : faceSegments(plan)) {
         const BandRow &r = row(s.row);
         const auto y = float(segmentY(s.row));
-        dial.setLine(QString::fromLatin1(s.name), float(xForFrequency(r, s.startMHz)), y,
-                     float(xForFrequency(r, s.endMHz)), y);
+        dial.setLine(s.name, float(xForFrequency(r, mhzFromHz(s.range.from))), y,
+                     float(xForFrequency(r, mhzFromHz(s.range.to))), y);
     }
     for (const Tick &t : ticks())
         dial.setLine(t.name, float(t.x), float(captionTop(t.row)), float(t.x), float(tickBottom(t.row)));

@@ -1,11 +1,17 @@
 #include "radiostatus.h"
 
+#include <array>
+
 namespace {
 constexpr std::uint8_t kBandCodeMask = 0x3F;
 constexpr std::uint8_t kModeMask = 0x07;
 constexpr std::uint8_t kModeCwValue = 2;
 constexpr double kStepsPer10Hz = 256.0;       // byte 4 holds 1/256ths of 10 Hz
 constexpr double kTenHzStepsPerMHz = 100000.0;
+const std::array<QString, 8> kModeNames{
+    QStringLiteral("LSB"), QStringLiteral("USB"), QStringLiteral("CW"), QStringLiteral("AM"),
+    QStringLiteral("FM"),  QStringLiteral("RTTY"), QStringLiteral("PKT"), kModeUnknown,
+};
 } // namespace
 
 RadioStatus decodeStatus(QByteArrayView record)
@@ -22,5 +28,6 @@ RadioStatus decodeStatus(QByteArrayView record)
     // which the band-plan notes compare against.
     status.frequencyMHz = (f / kStepsPer10Hz) / kTenHzStepsPerMHz;
     status.modeClass = (byte(7) & kModeMask) == kModeCwValue ? kModeCw : kModeNotCw;
+    status.mode = kModeNames[byte(7) & kModeMask];
     return status;
 }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 const std::chrono::milliseconds RigctldSource::kPollBound =
@@ -54,6 +55,20 @@ bool isRefusal(const QByteArray &line)
     return line.startsWith("RPRT ");
 }
 } // namespace
+
+// Hamlib 4.5's rig_strrmode table: where two names mean one mode, the first is
+// printed, so PKTFM comes as FM-D; the others are kept for older daemons.
+QString rigctldModeName(const QByteArray &name)
+{
+    static const std::set<QByteArray> names{
+        "AM", "AM-D", "CW", "USB", "LSB", "RTTY", "FM", "FM-D", "WFM", "CWR", "RTTYR", "AMS",
+        "PKTLSB", "PKTUSB", "PKTFM", "PKTFMN", "PKTAM", "ECSSUSB", "ECSSLSB", "FAX", "SAM",
+        "SAL", "SAH", "DSB", "FMN", "P25", "D-STAR", "DPMR", "NXDN-VN", "NXDN-N", "DCR", "AMN",
+        "PSK", "PSKR", "C4FM", "SPEC", "CWN", "IQ", "ISBUSB", "ISBLSB", "USB-D", "LSB-D",
+        "CW-R", "RTTY-R",
+    };
+    return names.count(name) ? QString::fromLatin1(name) : kModeUnknown;
+}
 
 std::optional<RigctldAddress> readRigctldAddress(const QString &text)
 {
@@ -194,6 +209,7 @@ void RigctldSource::dropConnection()
     m_owed.clear();
     m_hz.reset();
     m_mode.clear();
+    m_passbandHz.reset();
     m_refused = false;
 }
 
@@ -219,6 +235,7 @@ std::optional<RadioStatus> RigctldSource::poll()
             failUnasked(m_socket.peek(kMaxLineLength));
         m_hz.reset();
         m_mode.clear();
+        m_passbandHz.reset();
         m_refused = false;
         m_owed = {Answer::Frequency, Answer::Mode, Answer::Passband};
         if (!send(m_vfoMode ? QByteArrayLiteral("f currVFO\nm currVFO\n")
@@ -249,6 +266,8 @@ std::optional<RadioStatus> RigctldSource::poll()
     status.frequencyMHz = *m_hz / kHzPerMHz;
     status.bandCode = m_bandCodeFor(status.frequencyMHz);
     status.modeClass = (m_mode == "CW" || m_mode == "CWR") ? kModeCw : kModeNotCw;
+    status.mode = rigctldModeName(m_mode);
+    status.passbandHz = m_passbandHz;
     return status;
 }
 
@@ -331,9 +350,12 @@ void RigctldSource::takeLine(const QByteArray &line)
     }
     case Answer::Passband: {
         bool ok = false;
-        line.toLongLong(&ok);
+        const qlonglong hz = line.toLongLong(&ok);
         if (!ok)
             failGarbage(line);
+        // 0 is Hamlib's "the mode's normal width"; a negative one is no width.
+        if (hz > 0 && hz <= std::numeric_limits<int>::max())
+            m_passbandHz = int(hz);
         return;
     }
     }

@@ -28,6 +28,10 @@ struct RigctldAddress
 // name and a path (/dev/serial/by-path/... holds colons) are never addresses.
 std::optional<RigctldAddress> readRigctldAddress(const QString &text);
 
+// A mode as rigctld's "m" names it, when it is one of the names Hamlib
+// prints (USB, CWR, PKTUSB, FM-D, ...), or kModeUnknown, never a guess.
+QString rigctldModeName(const QByteArray &name);
+
 // The radio's status through Hamlib's rigctld, over TCP, with its text
 // protocol: "f" (frequency in Hz) and "m" (mode and passband), both read-only.
 // A daemon started with --vfo wants the VFO named in every command; open()
@@ -134,5 +138,6 @@ private:
     // The answers gathered for the questions sent last.
     std::optional<double> m_hz;
     QByteArray m_mode;
+    std::optional<int> m_passbandHz;
     bool m_refused = false;  // an RPRT came instead of an answer
 };

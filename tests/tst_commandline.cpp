@@ -14,6 +14,8 @@ private slots:
     void reads_data();
     void reads();
     void usageNamesThePortOptionOnly();
+    void readsTheLicenceClass_data();
+    void readsTheLicenceClass();
 };
 
 void TestCommandLine::reads_data()
@@ -68,6 +70,41 @@ void TestCommandLine::usageNamesThePortOptionOnly()
     QVERIFY2(usage.contains("--version"), qPrintable(usage));
     // Qt's options are accepted, not advertised as the program's own.
     QVERIFY2(!usage.contains("platform"), qPrintable(usage));
+}
+
+void TestCommandLine::readsTheLicenceClass_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // after the program's name
+    QTest::addColumn<QString>("licence");        // what is kept; empty: misused
+    QTest::newRow("none given") << QStringList{"--port", "1"} << "";
+    QTest::newRow("--licence general") << QStringList{"--licence", "general"} << "us:general";
+    QTest::newRow("--license extra") << QStringList{"--license", "extra"} << "us:extra";
+    QTest::newRow("--licence=Technician") << QStringList{"--licence=Technician"} << "us:technician";
+    QTest::newRow("--licence us:novice") << QStringList{"--licence", "us:novice"} << "us:novice";
+    QTest::newRow("--licence advanced") << QStringList{"--licence", "advanced"} << "us:advanced";
+    QTest::newRow("--licence none") << QStringList{"--licence", "none"} << "none";
+    QTest::newRow("--licence plus") << QStringList{"--licence", "plus"} << "";
+    QTest::newRow("--licence tech") << QStringList{"--licence", "tech"} << "";
+    QTest::newRow("--licence us:") << QStringList{"--licence", "us:"} << "";
+    QTest::newRow("--licence without a class") << QStringList{"--licence"} << "";
+}
+
+void TestCommandLine::readsTheLicenceClass()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, licence);
+
+    const CommandLine line = readCommandLine(QStringList{"tunemark"} + arguments);
+    if (licence.isEmpty() && arguments.contains(QStringLiteral("--port"))) {
+        QCOMPARE(line.action, Action::Run);
+        QVERIFY(!line.licence);
+    } else if (licence.isEmpty()) {
+        QCOMPARE(line.action, Action::Misused);
+        QVERIFY2(line.problem.contains(QStringLiteral("licence")), qPrintable(line.problem));
+    } else {
+        QCOMPARE(line.action, Action::Run);
+        QCOMPARE(line.licence.value_or(QString()), licence);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

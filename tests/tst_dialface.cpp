@@ -201,6 +201,8 @@ private slots:
     void lightsOnOffTwiceRestoresTheLook_data();
     void lightsOnOffTwiceRestoresTheLook();
     void paintsAtTheDevicesOwnRatio();
+    void faceIsThePictureOfRecord_data();
+    void faceIsThePictureOfRecord();
 };
 
 void TestDialFace::segments_data()
@@ -884,6 +886,35 @@ void TestDialFace::paintsAtTheDevicesOwnRatio()
         }
     }
     QVERIFY(finerBlocks > 0);
+}
+
+void TestDialFace::faceIsThePictureOfRecord_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ratio 1") << 1.0;
+    QTest::newRow("ratio 2") << 2.0;
+}
+
+// The face as the program painted it before its segments and legend were
+// drawn from a licence plan, kept as pictures: with no class chosen it must
+// stay the same to the pixel. TUNEMARK_WRITE_PICTURES=1 writes them anew,
+// which only a deliberate change of the face's look should ever do.
+void TestDialFace::faceIsThePictureOfRecord()
+{
+    QFETCH(qreal, ratio);
+    const QString file = QStringLiteral(TUNEMARK_TEST_DATA "/face-%1x.png").arg(ratio);
+    const QImage image = render(laidOutDial(), ratio);
+    if (qEnvironmentVariableIntValue("TUNEMARK_WRITE_PICTURES") == 1)
+        QVERIFY(image.save(file));
+    const QImage expected = QImage(file).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!expected.isNull(), qPrintable(file));
+    QCOMPARE(image.size(), expected.size());
+    int differ = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            differ += image.pixel(x, y) != expected.pixel(x, y);
+    }
+    QCOMPARE(differ, 0);
 }
 
 QTEST_MAIN(TestDialFace)

@@ -1,5 +1,6 @@
 // The radio link: decoding the status record and the bounded wait for it.
 #include "pollstatus.h"
+#include "rigctldsource.h"
 #include "radiostatus.h"
 #include "fakelink.h"
 #include "serialpollsource.h"
@@ -152,7 +153,11 @@ class TestRadio : public QObject
 private slots:
     void decodesStatus_data();
     void decodesStatus();
+    void decodesTheMode_data();
+    void decodesTheMode();
     void decodesOnlyTheFirstRecord();
+    void rigctldModeNames_data();
+    void rigctldModeNames();
 
     void pollWritesTheStatusRequest();
     void pollTakesTheAnswerAtItsQuery_data();
@@ -209,6 +214,51 @@ void TestRadio::decodesStatus()
     // Exact: the notes compare against the decimal value of whole 10 Hz steps.
     QCOMPARE(status.frequencyMHz, frequencyMHz);
     QCOMPARE(status.modeClass, modeClass);
+}
+
+// Byte 7's low three bits, as Hamlib's FT-1000D driver names them.
+void TestRadio::decodesTheMode_data()
+{
+    QTest::addColumn<int>("byte7");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("0x00") << 0x00 << "LSB";
+    QTest::newRow("0x01") << 0x01 << "USB";
+    QTest::newRow("0x02") << 0x02 << "CW";
+    QTest::newRow("0x03") << 0x03 << "AM";
+    QTest::newRow("0x04") << 0x04 << "FM";
+    QTest::newRow("0x05") << 0x05 << "RTTY";
+    QTest::newRow("0x06") << 0x06 << "PKT";
+    QTest::newRow("0x07, no mode") << 0x07 << "unknown";
+    QTest::newRow("0x0A, the top bits set") << 0x0A << "CW";
+    QTest::newRow("0xFD") << 0xFD << "RTTY";
+}
+
+void TestRadio::decodesTheMode()
+{
+    QFETCH(int, byte7);
+    QFETCH(QString, mode);
+    const RadioStatus status = decodeStatus(statusRecord(QByteArray::fromHex("1115BE6800"), quint8(byte7)));
+    QCOMPARE(status.mode, mode);
+    QVERIFY(!status.passbandHz);
+}
+
+void TestRadio::rigctldModeNames_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("mode");
+    for (const char *name : {"USB", "LSB", "CW", "CWR", "RTTY", "RTTYR", "AM", "FM", "PKTUSB",
+                             "PKTLSB", "FM-D", "AM-D", "ECSSUSB", "FAX"})
+        QTest::newRow(name) << QByteArray(name) << QString::fromLatin1(name);
+    QTest::newRow("lower case") << QByteArray("usb") << "unknown";
+    QTest::newRow("a name Hamlib has not") << QByteArray("SSB") << "unknown";
+    QTest::newRow("empty") << QByteArray() << "unknown";
+}
+
+void TestRadio::rigctldModeNames()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, mode);
+    QCOMPARE(rigctldModeName(sent), mode);
 }
 
 void TestRadio::decodesOnlyTheFirstRecord()

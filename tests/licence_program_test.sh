@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The real program on a virtual display with the operator's licence class:
+# --licence and its mistakes, the warning on the readout against the simulated
+# radio, and the class remembered from one run to the next in a configuration
+# folder of the test's own.
+#   licence_program_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+source_dir="$(cd "$2" && pwd)"
+
+source "$source_dir/tests/programs.sh"
+
+export XDG_CONFIG_HOME="$work/config"
+settings="$XDG_CONFIG_HOME/Tunemark/Tunemark.conf"
+
+# --- a word that is no class -------------------------------------------------
+status=0
+env -u DISPLAY "$tunemark" --licence plus > /dev/null 2> "$work/bad.err" || status=$?
+if [ "$status" = 2 ] && grep -q "'plus' is not a licence class" "$work/bad.err" \
+   && grep -q -- "--port <name>" "$work/bad.err"; then
+    pass "--licence plus: the usage on standard error, exit 2"
+else
+    fail "--licence plus: exit status $status"; sed 's/^/    /' "$work/bad.err"
+fi
+if [ ! -e "$settings" ]; then pass "--licence plus: nothing remembered"
+else fail "--licence plus: wrote $settings"; fi
+
+# --- the radio on 3.750 MHz LSB: outside a General's privileges ---------------
+mkfifo "$work/sim-in"
+"$build/sim/ft1000d-sim" --link "$work/radio" --freq 3.75 --mode lsb < "$work/sim-in" > /dev/null &
+exec {sim_fd}> "$work/sim-in"
+for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
+
+# The colour of the readout's box, left of its digits, as the screen shows it.
+readout_box() {
+    import -window "$box" "$work/shot.png" 2> /dev/null || return 1
+    # Frame1 at (7, 7), Text1 at (304, 224) inside it: a pixel in the box's left margin.
+    convert "$work/shot.png" -format '%[hex:p{316,247}]' info: 2> /dev/null | cut -c1-6
+}
+
+# Runs the program with ARGS until its readout box shows COLOUR (hex RRGGBB).
+#   shows NAME COLOUR ARGS...
+shows() {
+    local name="$1" colour="$2" seen=""
+    shift 2
+    "$tunemark" --port "$work/radio" "$@" 2> "$work/run.log" &
+    local pid=$!
+    if ! find_window "Transceiver Tunemark"; then
+        fail "$name: no window"; kill "$pid" 2> /dev/null || true; return
+    fi
+    # White is also the box before the first answer: give the ticks a second.
+    [ "$colour" = FFFFFF ] && sleep 1
+    for _ in $(seq 60); do
+        seen=$(readout_box || true)
+        [ "$seen" = "$colour" ] && break
+        sleep 0.1
+    done
+    kill "$pid"; wait "$pid" 2> /dev/null || true
+    if [ "$seen" = "$colour" ]; then pass "$name: the readout's box is #$colour"
+    else fail "$name: the readout's box is #$seen, not #$colour"; sed 's/^/    /' "$work/run.log"; fi
+}
+
+warning=FFB030
+white=FFFFFF
+shows "--licence general on 3.750 LSB" "$warning" --licence general
+if grep -q "class=us:general" "$settings"; then pass "--licence general is remembered"
+else fail "--licence general: $(cat "$settings" 2>&1)"; fi
+shows "the next run, remembered General" "$warning"
+shows "--licence extra" "$white" --license extra
+shows "the next run, remembered Extra" "$white"
+shows "--licence none" "$white" --licence none
+if grep -q "class=none" "$settings"; then pass "--licence none is remembered"
+else fail "--licence none: $(cat "$settings" 2>&1)"; fi
+
+# --- a plan of the operator's own ------------------------------------------------
+cat > "$work/plan.json" <<'JSON'
+{
+  "country": "xx",
+  "name": "Testland",
+  "classes": [{"id": "b", "name": "Class B"}],
+  "legend": [{"classes": ["b"], "colour": "#00FF00", "caption": "B"}],
+  "privileges": [{"from": 7.0, "to": 7.2, "classes": ["b"], "emissions": ["cw", "phone"]}]
+}
+JSON
+sed 's/"phone"/"morse"/' "$work/plan.json" > "$work/broken.json"
+truncate -s 10M "$work/big.json"
+
+status=0
+env -u DISPLAY "$tunemark" --licence xx:b > /dev/null 2> "$work/nox.err" || status=$?
+if [ "$status" = 2 ] && grep -q "'xx:b' is not a licence class" "$work/nox.err"; then
+    pass "--licence xx:b without its plan: exit 2"
+else fail "--licence xx:b without its plan: exit status $status"; fi
+
+# A plan that cannot be used: a message naming the file, the line and the
+# column; exit 1; and nothing of the settings changed.
+cp "$settings" "$work/settings.before"
+refused() {
+    local name="$1" file="$2"; shift 2
+    "$tunemark" --port "$work/radio" --plan "$file" --licence xx:b 2> "$work/refused.log" &
+    ends_with_message "$name" $! "$work/refused.log" "$@"
+    if cmp -s "$settings" "$work/settings.before"; then pass "$name: the settings are as they were"
+    else fail "$name: the settings changed"; fi
+}
+refused "a plan with a wrong emission" "$work/broken.json" \
+    "The licence plan $work/broken.json cannot be used" "broken.json, line 6, column 81: " '"morse" is not an emission'
+refused "a plan of 10 MB" "$work/big.json" "$work/big.json is 10 MB or more"
+refused "a plan that is not there" "$work/none-such.json" "The licence plan $work/none-such.json cannot be read"
+
+# A good one: its class is chosen, the dial warns (3.750 MHz is in none of its
+# bands), and plan and class are remembered.
+shows "--plan plan.json --licence xx:b on 3.750" "$warning" --plan "$work/plan.json" --licence xx:b
+if grep -q "plan=$work/plan.json" "$settings" && grep -q "class=xx:b" "$settings"; then
+    pass "--plan and its class are remembered"
+else fail "--plan: $(cat "$settings")"; fi
+shows "the next run, the remembered plan" "$warning"
+shows "--plan none: the plan forgotten, and its class with it" "$white" --plan none
+if ! grep -q "plan=" "$settings"; then pass "--plan none forgets the plan file"
+else fail "--plan none: $(cat "$settings")"; fi
+
+exec {sim_fd}>&-
+finish

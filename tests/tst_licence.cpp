@@ -1,0 +1,519 @@
+// Licence plans: the US plan against the rules written out again from
+// 47 CFR Part 97, the stretches the dial draws, the signal a mode makes, and
+// whether that signal lies inside a class's privileges.
+#include "plan.h"
+#include "privileges.h"
+#include "radiosignal.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+struct KHzRange
+{
+    int from;
+    int to;
+    bool operator==(const KHzRange &) const = default;
+};
+
+QString shown(const std::vector<KHzRange> &ranges)
+{
+    QStringList parts;
+    for (const KHzRange &r : ranges)
+        parts << QStringLiteral("%1-%2").arg(r.from).arg(r.to);
+    return parts.join(u' ');
+}
+
+std::vector<KHzRange> inKHz(const std::vector<HzRange> &ranges)
+{
+    std::vector<KHzRange> kHz;
+    for (const HzRange &r : ranges)
+        kHz.push_back({int(r.from / 1000), int(r.to / 1000)});
+    return kHz;
+}
+
+// The dial's rows, as the window hands them to the judgement.
+const std::vector<DialBand> kBands{
+    {{1800000, 2000000}, "160 m"}, {{3500000, 4000000}, "80 m"},   {{7000000, 7300000}, "40 m"},
+    {{10100000, 10150000}, "30 m"}, {{14000000, 14350000}, "20 m"}, {{18068000, 18168000}, "17 m"},
+    {{21000000, 21450000}, "15 m"}, {{24890000, 24990000}, "12 m"}, {{28000000, 29000000}, "10 m"},
+    {{29000000, 29700000}, "10 m"},
+};
+
+const LicencePlan &planOf(const QString &country)
+{
+    for (const LicencePlan &plan : builtInPlans()) {
+        if (plan.country == country)
+            return plan;
+    }
+    qFatal("no built-in plan for %s", qPrintable(country));
+}
+
+// classId: "general" (the US class) or "de:e".
+PrivilegeVerdict judge(QString classId, double mhz, const QString &mode,
+                       std::optional<int> passbandHz = std::nullopt)
+{
+    const qsizetype colon = classId.indexOf(u':');
+    const LicencePlan &plan = planOf(colon < 0 ? QStringLiteral("us") : classId.left(colon));
+    classId = classId.mid(colon + 1);
+    return judgeSignal(plan, plan.classIndex(classId), kBands, mhz, mode,
+                       radioSignal(mhz, mode, passbandHz));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<KHzRange>)
+Q_DECLARE_METATYPE(Emission)
+Q_DECLARE_METATYPE(PrivilegeVerdict::Kind)
+
+class TestLicence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void usPlanFollowsTheRules_data();
+    void usPlanFollowsTheRules();
+    void everyRowNamesItsRule();
+    void signalOfAMode_data();
+    void signalOfAMode();
+    void judgesTheSignal_data();
+    void judgesTheSignal();
+    void stretchesMergeWhereNothingChanges();
+    void brokenPlansAreRefused_data();
+    void brokenPlansAreRefused();
+    void planFilesThatCannotBeRead();
+    void aPlanFileJoinsOrReplacesTheBuiltInOnes();
+};
+
+// Written from the rule text, not from the plan: 97.301(b)-(e) say who may
+// transmit where on each band (Region 2), 97.305(a) lets CW go wherever the
+// operator may transmit, 97.305(c) puts RTTY and data and phone and image on
+// their sub-bands, and 97.307(f)(9) and (10) keep Novices and Technicians to
+// CW on 80, 40 and 15 m and to CW and SSB phone on 28.3-28.5 MHz.
+void TestLicence::usPlanFollowsTheRules_data()
+{
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<Emission>("emission");
+    QTest::addColumn<std::vector<KHzRange>>("expected");  // kHz, merged where they touch
+
+    using V = std::vector<KHzRange>;
+    // clang-format off
+    QTest::newRow("Extra CW") << "extra" << Emission::Cw << V{
+        {1800, 2000}, {3500, 4000}, {7000, 7300}, {10100, 10150}, {14000, 14350},
+        {18068, 18168}, {21000, 21450}, {24890, 24990}, {28000, 29700}};
+    QTest::newRow("Extra data") << "extra" << Emission::Data << V{
+        {1800, 2000}, {3500, 3600}, {7000, 7125}, {10100, 10150}, {14000, 14150},
+        {18068, 18110}, {21000, 21200}, {24890, 24930}, {28000, 28300}};
+    QTest::newRow("Extra phone") << "extra" << Emission::Phone << V{
+        {1800, 2000}, {3600, 4000}, {7125, 7300}, {14150, 14350}, {18110, 18168},
+        {21200, 21450}, {24930, 24990}, {28300, 29700}};
+    QTest::newRow("Advanced CW") << "advanced" << Emission::Cw << V{
+        {1800, 2000}, {3525, 3600}, {3700, 4000}, {7025, 7300}, {10100, 10150},
+        {14025, 14150}, {14175, 14350}, {18068, 18168}, {21025, 21200}, {21225, 21450},
+        {24890, 24990}, {28000, 29700}};
+    QTest::newRow("Advanced data") << "advanced" << Emission::Data << V{
+        {1800, 2000}, {3525, 3600}, {7025, 7125}, {10100, 10150}, {14025, 14150},
+        {18068, 18110}, {21025, 21200}, {24890, 24930}, {28000, 28300}};
+    QTest::newRow("Advanced phone") << "advanced" << Emission::Phone << V{
+        {1800, 2000}, {3700, 4000}, {7125, 7300}, {14175, 14350}, {18110, 18168},
+        {21225, 21450}, {24930, 24990}, {28300, 29700}};
+    QTest::newRow("General CW") << "general" << Emission::Cw << V{
+        {1800, 2000}, {3525, 3600}, {3800, 4000}, {7025, 7125}, {7175, 7300},
+        {10100, 10150}, {14025, 14150}, {14225, 14350}, {18068, 18168}, {21025, 21200},
+        {21275, 21450}, {24890, 24990}, {28000, 29700}};
+    QTest::newRow("General data") << "general" << Emission::Data << V{
+        {1800, 2000}, {3525, 3600}, {7025, 7125}, {10100, 10150}, {14025, 14150},
+        {18068, 18110}, {21025, 21200}, {24890, 24930}, {28000, 28300}};
+    QTest::newRow("General phone") << "general" << Emission::Phone << V{
+        {1800, 2000}, {3800, 4000}, {7175, 7300}, {14225, 14350}, {18110, 18168},
+        {21275, 21450}, {24930, 24990}, {28300, 29700}};
+    for (const char *id : {"technician", "novice"}) {
+        QTest::addRow("%s CW", id) << id << Emission::Cw << V{
+            {3525, 3600}, {7025, 7125}, {21025, 21200}, {28000, 28500}};
+        QTest::addRow("%s data", id) << id << Emission::Data << V{{28000, 28300}};
+        QTest::addRow("%s phone", id) << id << Emission::Phone << V{{28300, 28500}};
+    }
+    // Germany, AFuV Anlage 1 as in force since 24 June 2024, A "Tabellarische
+    // Uebersicht" rows 3-14, with the occupied bandwidth of B: Nr. 3 (2,7 kHz,
+    // CW, data and SSB phone fit) on every row but Nr. 9, 10 100-10 150 kHz,
+    // where B Nr. 1 allows 800 Hz (CW and data only); B Nr. 4 on 28-29,7 MHz.
+    // Class A: rows 3-6, 8-14; Class E: rows 3-6, 12 and 14; Class N: row 14.
+    const V deA{{1810, 2000}, {3500, 3800}, {7000, 7200}, {10100, 10150}, {14000, 14350},
+                {18068, 18168}, {21000, 21450}, {24890, 24990}, {28000, 29700}};
+    const V deAPhone{{1810, 2000}, {3500, 3800}, {7000, 7200}, {14000, 14350},
+                     {18068, 18168}, {21000, 21450}, {24890, 24990}, {28000, 29700}};
+    const V deE{{1810, 2000}, {3500, 3800}, {21000, 21450}, {28000, 29700}};
+    const V deN{{28000, 29700}};
+    QTest::newRow("de Class A CW") << "de:a" << Emission::Cw << deA;
+    QTest::newRow("de Class A data") << "de:a" << Emission::Data << deA;
+    QTest::newRow("de Class A phone") << "de:a" << Emission::Phone << deAPhone;
+    for (const Emission e : {Emission::Cw, Emission::Data, Emission::Phone}) {
+        QTest::addRow("de Class E, emission %d", int(e)) << "de:e" << e << deE;
+        QTest::addRow("de Class N, emission %d", int(e)) << "de:n" << e << deN;
+    }
+    // clang-format on
+}
+
+void TestLicence::usPlanFollowsTheRules()
+{
+    QFETCH(QString, classId);
+    QFETCH(Emission, emission);
+    QFETCH(std::vector<KHzRange>, expected);
+
+    const qsizetype colon = classId.indexOf(u':');
+    const LicencePlan &plan = planOf(colon < 0 ? QStringLiteral("us") : classId.left(colon));
+    classId = classId.mid(colon + 1);
+    const int index = plan.classIndex(classId);
+    QVERIFY2(index >= 0, qPrintable(classId));
+    const std::vector<KHzRange> actual = inKHz(classRanges(plan, index, emission, {0, 30000000}));
+    QCOMPARE(shown(actual), shown(expected));
+}
+
+void TestLicence::everyRowNamesItsRule()
+{
+    const LicencePlan &us = usPlan();
+    QCOMPARE(us.country, QStringLiteral("us"));
+    QVERIFY(us.source.contains(QStringLiteral("47 CFR")));
+    for (const PlanPrivilege &p : us.privileges)
+        QVERIFY2(p.source.contains(QStringLiteral("97.3")), qPrintable(p.source));
+    QCOMPARE(int(us.notes.size()), 49);
+    const LicencePlan &de = planOf(QStringLiteral("de"));
+    QVERIFY(de.source.contains(QStringLiteral("AFuV")) && de.source.contains(QStringLiteral("24 June 2024")));
+    for (const PlanPrivilege &p : de.privileges)
+        QVERIFY2(p.source.startsWith(QStringLiteral("Anlage 1 A Nr. ")), qPrintable(p.source));
+    QVERIFY(de.notes.empty());
+    QCOMPARE(builtInPlans().size(), size_t(2));  // Canada's RBR-4 could not be read in its own text
+}
+
+void TestLicence::signalOfAMode_data()
+{
+    QTest::addColumn<double>("mhz");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("passbandHz");  // 0: the source tells none
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<Emission>("emission");
+    QTest::addColumn<qint64>("lowHz");
+    QTest::addColumn<qint64>("highHz");
+
+    QTest::newRow("LSB 3.804") << 3.804 << "LSB" << 0 << true << Emission::Phone << qint64(3801000) << qint64(3804000);
+    QTest::newRow("USB 14.346") << 14.346 << "USB" << 0 << true << Emission::Phone << qint64(14346000) << qint64(14349000);
+    QTest::newRow("usb in lower case") << 14.346 << "usb" << 0 << true << Emission::Phone << qint64(14346000) << qint64(14349000);
+    QTest::newRow("USB, 2400 Hz passband") << 14.347 << "USB" << 2400 << true << Emission::Phone << qint64(14347000) << qint64(14349400);
+    QTest::newRow("AM 3.885") << 3.885 << "AM" << 0 << true << Emission::Phone << qint64(3882000) << qint64(3888000);
+    QTest::newRow("FM 29.6") << 29.6 << "FM" << 0 << true << Emission::Phone << qint64(29592000) << qint64(29608000);
+    QTest::newRow("CW 7.05") << 7.05 << "CW" << 0 << true << Emission::Cw << qint64(7049750) << qint64(7050250);
+    QTest::newRow("CWR 7.05") << 7.05 << "CWR" << 0 << true << Emission::Cw << qint64(7049750) << qint64(7050250);
+    QTest::newRow("RTTY 14.08") << 14.08 << "RTTY" << 0 << true << Emission::Data << qint64(14079750) << qint64(14080250);
+    QTest::newRow("PKTUSB 14.074") << 14.074 << "PKTUSB" << 0 << true << Emission::Data << qint64(14074000) << qint64(14077000);
+    QTest::newRow("FT-1000D PKT 14.105") << 14.105 << "PKT" << 0 << true << Emission::Data << qint64(14102000) << qint64(14105000);
+    QTest::newRow("rigctld's FM-D") << 29.6 << "FM-D" << 0 << true << Emission::Data << qint64(29592000) << qint64(29608000);
+    QTest::newRow("unknown") << 14.2 << "unknown" << 0 << false << Emission::Cw << qint64(0) << qint64(0);
+    QTest::newRow("FAX") << 14.2 << "FAX" << 0 << false << Emission::Cw << qint64(0) << qint64(0);
+}
+
+void TestLicence::signalOfAMode()
+{
+    QFETCH(double, mhz);
+    QFETCH(QString, mode);
+    QFETCH(int, passbandHz);
+    QFETCH(bool, known);
+    QFETCH(Emission, emission);
+    QFETCH(qint64, lowHz);
+    QFETCH(qint64, highHz);
+
+    const std::optional<RadioSignal> signal =
+        radioSignal(mhz, mode, passbandHz > 0 ? std::optional<int>(passbandHz) : std::nullopt);
+    QCOMPARE(signal.has_value(), known);
+    if (!known)
+        return;
+    QCOMPARE(signal->emission, emission);
+    QCOMPARE(signal->occupied.from, lowHz);
+    QCOMPARE(signal->occupied.to, highHz);
+}
+
+void TestLicence::judgesTheSignal_data()
+{
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<double>("mhz");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("passbandHz");  // 0: none told
+    QTest::addColumn<PrivilegeVerdict::Kind>("kind");
+    QTest::addColumn<QString>("text");    // the whole line; empty when inside
+
+    using enum PrivilegeVerdict::Kind;
+    const QString general75 = "Outside General privileges: phone on 75 m is 3.800-4.000 MHz";
+    // clang-format off
+    QTest::newRow("General 3.750 LSB")  << "general" << 3.750 << "LSB" << 0 << Outside << general75;
+    QTest::newRow("General 3.801 LSB")  << "general" << 3.801 << "LSB" << 0 << Outside << general75;
+    QTest::newRow("General 3.803 LSB, on the edge") << "general" << 3.803 << "LSB" << 0 << Inside << "";
+    QTest::newRow("General 3.804 LSB")  << "general" << 3.804 << "LSB" << 0 << Inside << "";
+    QTest::newRow("General 3.700 CW")   << "general" << 3.700 << "CW" << 0 << Outside
+        << "Outside General privileges: CW on 80 m is 3.525-3.600 and 3.800-4.000 MHz";
+    QTest::newRow("General 3.850 CW")   << "general" << 3.850 << "CW" << 0 << Inside << "";
+    QTest::newRow("General 14.250 RTTY") << "general" << 14.250 << "RTTY" << 0 << Outside
+        << "Outside General privileges: data on 20 m is 14.025-14.150 MHz";
+    QTest::newRow("General 14.100 RTTY") << "general" << 14.100 << "RTTY" << 0 << Inside << "";
+    QTest::newRow("General 14.348 USB") << "general" << 14.348 << "USB" << 0 << Outside
+        << "Outside General privileges: phone on 20 m is 14.225-14.350 MHz";
+    QTest::newRow("General 14.346 USB") << "general" << 14.346 << "USB" << 0 << Inside << "";
+    QTest::newRow("General 7.150 LSB")  << "general" << 7.150 << "LSB" << 0 << Outside
+        << "Outside General privileges: phone on 40 m is 7.175-7.300 MHz";
+    QTest::newRow("General 7.180 LSB")  << "general" << 7.180 << "LSB" << 0 << Inside << "";
+    QTest::newRow("General 10.120 USB") << "general" << 10.120 << "USB" << 0 << Outside
+        << "Outside General privileges: phone on 30 m is not open to General";
+    QTest::newRow("General 5.000 USB")  << "general" << 5.000 << "USB" << 0 << Outside << "Outside the amateur bands";
+    QTest::newRow("General 11.000 AM")  << "general" << 11.000 << "AM" << 0 << Outside << "Outside the amateur bands";
+    QTest::newRow("Technician 7.050 CW")   << "technician" << 7.050 << "CW" << 0 << Inside << "";
+    QTest::newRow("Technician 3.580 RTTY") << "technician" << 3.580 << "RTTY" << 0 << Outside
+        << "Outside Technician privileges: data on 80 m is not open to Technician";
+    QTest::newRow("Technician 28.400 USB") << "technician" << 28.400 << "USB" << 0 << Inside << "";
+    QTest::newRow("Technician 28.600 USB") << "technician" << 28.600 << "USB" << 0 << Outside
+        << "Outside Technician privileges: phone on 10 m is 28.300-28.500 MHz";
+    QTest::newRow("Technician 28.100 RTTY") << "technician" << 28.100 << "RTTY" << 0 << Inside << "";
+    QTest::newRow("Technician 21.300 USB") << "technician" << 21.300 << "USB" << 0 << Outside
+        << "Outside Technician privileges: phone on 15 m is not open to Technician";
+    QTest::newRow("Technician 14.200 USB") << "technician" << 14.200 << "USB" << 0 << Outside
+        << "Outside Technician privileges: 20 m is not open to Technician";
+    QTest::newRow("Novice 21.100 CW")     << "novice" << 21.100 << "CW" << 0 << Inside << "";
+    QTest::newRow("Extra 14.349 USB, past the band") << "extra" << 14.349 << "USB" << 0 << Outside
+        << "Outside Amateur Extra privileges: phone on 20 m is 14.150-14.350 MHz";
+    QTest::newRow("Extra 3.601 LSB")      << "extra" << 3.601 << "LSB" << 0 << Outside
+        << "Outside Amateur Extra privileges: phone on 75 m is 3.600-4.000 MHz";
+    QTest::newRow("Advanced 14.180 USB")  << "advanced" << 14.180 << "USB" << 0 << Inside << "";
+    // Through rigctld, the passband it reports is the signal's width.
+    QTest::newRow("General 14.347 USB, 2400 Hz") << "general" << 14.347 << "USB" << 2400 << Inside << "";
+    QTest::newRow("General 14.347 USB, 6000 Hz") << "general" << 14.347 << "USB" << 6000 << Outside
+        << "Outside General privileges: phone on 20 m is 14.225-14.350 MHz";
+    QTest::newRow("General 14.074 PKTUSB") << "general" << 14.074 << "PKTUSB" << 0 << Inside << "";
+    // Bands the dial does not show get no verdict.
+    QTest::newRow("General 5.3515 USB, 60 m") << "general" << 5.3515 << "USB" << 0 << NotShown
+        << "No licence privileges shown for 5.3515 MHz: the dial shows 160 m to 10 m";
+    QTest::newRow("General 50.125 USB, 6 m") << "general" << 50.125 << "USB" << 0 << NotShown
+        << "No licence privileges shown for 50.125 MHz: the dial shows 160 m to 10 m";
+    QTest::newRow("General 1.700 LSB") << "general" << 1.7 << "LSB" << 0 << NotShown
+        << "No licence privileges shown for 1.700 MHz: the dial shows 160 m to 10 m";
+    // Germany: the class is named as the plan names it.
+    QTest::newRow("de:e 7.100 LSB") << "de:e" << 7.100 << "LSB" << 0 << Outside
+        << "Outside Class E privileges: 40 m is not open to Class E";
+    QTest::newRow("de:e 3.700 LSB") << "de:e" << 3.700 << "LSB" << 0 << Inside << "";
+    QTest::newRow("de:e 3.900 LSB") << "de:e" << 3.900 << "LSB" << 0 << Outside << "Outside the amateur bands";
+    QTest::newRow("de:e 3.799 USB, across 3.800") << "de:e" << 3.799 << "USB" << 0 << Outside
+        << "Outside Class E privileges: phone on 80 m is 3.500-3.800 MHz";
+    QTest::newRow("de:e 21.300 USB") << "de:e" << 21.300 << "USB" << 0 << Inside << "";
+    QTest::newRow("de:e 14.200 USB") << "de:e" << 14.200 << "USB" << 0 << Outside
+        << "Outside Class E privileges: 20 m is not open to Class E";
+    QTest::newRow("de:a 14.200 USB") << "de:a" << 14.200 << "USB" << 0 << Inside << "";
+    QTest::newRow("de:a 7.250 LSB") << "de:a" << 7.250 << "LSB" << 0 << Outside << "Outside the amateur bands";
+    QTest::newRow("de:a 1.805 CW") << "de:a" << 1.805 << "CW" << 0 << Outside << "Outside the amateur bands";
+    QTest::newRow("de:a 1.850 CW") << "de:a" << 1.850 << "CW" << 0 << Inside << "";
+    QTest::newRow("de:a 10.120 USB, 800 Hz on 30 m") << "de:a" << 10.120 << "USB" << 0 << Outside
+        << "Outside Class A privileges: phone on 30 m is not open to Class A";
+    QTest::newRow("de:n 28.500 USB") << "de:n" << 28.500 << "USB" << 0 << Inside << "";
+    QTest::newRow("de:n 21.300 USB") << "de:n" << 21.300 << "USB" << 0 << Outside
+        << "Outside Class N privileges: 15 m is not open to Class N";
+    QTest::newRow("General 14.2, mode unknown") << "general" << 14.2 << "unknown" << 0 << NotShown
+        << "No licence privileges shown for the mode unknown: what it sends cannot be told";
+    // clang-format on
+}
+
+void TestLicence::judgesTheSignal()
+{
+    QFETCH(QString, classId);
+    QFETCH(double, mhz);
+    QFETCH(QString, mode);
+    QFETCH(int, passbandHz);
+    QFETCH(PrivilegeVerdict::Kind, kind);
+    QFETCH(QString, text);
+
+    const PrivilegeVerdict verdict =
+        judge(classId, mhz, mode, passbandHz > 0 ? std::optional<int>(passbandHz) : std::nullopt);
+    QCOMPARE(verdict.text, text);
+    QCOMPARE(int(verdict.kind), int(kind));
+}
+
+// A plan of three classes whose privileges overlap: the stretches change
+// wherever the set of classes or of emissions changes, and only there.
+void TestLicence::stretchesMergeWhereNothingChanges()
+{
+    const LicencePlan plan = readPlan(R"({
+        "country": "zz", "name": "Test", "classes": [
+            {"id": "a", "name": "Class A"}, {"id": "b", "name": "Class B"}, {"id": "c", "name": "Class C"}],
+        "legend": [
+            {"classes": ["a"], "colour": "#111111", "caption": "A"},
+            {"classes": ["a", "b"], "colour": "#222222", "caption": "A, B"},
+            {"classes": ["a", "b", "c"], "colour": "#333333", "caption": "all"}],
+        "privileges": [
+            {"from": 3.5, "to": 3.6, "classes": ["a"], "emissions": ["cw"]},
+            {"from": 3.6, "to": 3.7, "classes": ["a"], "emissions": ["cw"]},
+            {"from": 3.55, "to": 3.65, "classes": ["b"], "emissions": ["cw", "data"]},
+            {"from": 3.65, "to": 3.7, "classes": ["a", "b", "c"], "emissions": ["phone"]},
+            {"from": 3.75, "to": 3.8, "classes": ["a"], "emissions": ["cw"]}]
+    })",
+                                      QStringLiteral("test.json"));
+    const std::vector<PlanStretch> stretches = planStretches(plan, {3500000, 4000000});
+    struct Want { int fromKHz, toKHz; ClassSet classes; EmissionSet emissions; };
+    const unsigned cw = emissionBit(Emission::Cw), data = emissionBit(Emission::Data),
+                   phone = emissionBit(Emission::Phone);
+    const Want want[] = {
+        {3500, 3550, 0b001, cw},
+        {3550, 3650, 0b011, cw | data},         // 3.6 splits nothing: A's two rows touch
+        {3650, 3700, 0b111, cw | phone},
+        {3750, 3800, 0b001, cw},                // 3.7-3.75 and 3.8-4.0: nobody's, no stretch
+    };
+    QCOMPARE(stretches.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        QCOMPARE(stretches[i].range.from, qint64(want[i].fromKHz) * 1000);
+        QCOMPARE(stretches[i].range.to, qint64(want[i].toKHz) * 1000);
+        QCOMPARE(stretches[i].classes, want[i].classes);
+        QCOMPARE(stretches[i].emissions, want[i].emissions);
+    }
+}
+
+namespace {
+// A small plan, one thing to a line, that each case below breaks in one place.
+const char *const kGoodPlan = R"({
+  "country": "xx",
+  "name": "Test",
+  "classes": [{"id": "a", "name": "Class A"}, {"id": "b", "name": "Class B"}],
+  "legend": [{"classes": ["a"], "colour": "#00FF00", "caption": "A"},
+             {"classes": ["a", "b"], "colour": "#0000FF", "caption": "A and B"}],
+  "privileges": [
+    {"from": 7.0, "to": 7.1, "classes": ["a"], "emissions": ["cw"]},
+    {"from": 7.1, "to": 7.2, "classes": ["a", "b"], "emissions": ["cw", "phone"]}
+  ]
+})";
+} // namespace
+
+void TestLicence::brokenPlansAreRefused_data()
+{
+    QTest::addColumn<QString>("text");  // the plan, with @ where the fault is to be found
+    QTest::addColumn<QString>("what");  // part of the message after the place
+    const QString good = QString::fromLatin1(kGoodPlan);
+    const auto broken = [&](const char *from, const char *to) {
+        const QString text = QString(good).replace(QLatin1String(from), QLatin1String(to));
+        Q_ASSERT(text != good);
+        return text;
+    };
+    // Qt's parser finds the missing colon as it reads the next value.
+    QTest::newRow("not JSON") << QStringLiteral("{\n  \"country\": \"xx\",\n  \"name\" \"@Test\"\n}") << "this is not JSON";
+    QTest::newRow("not an object") << QStringLiteral("@[1, 2]") << "a plan is a JSON object";
+    QTest::newRow("an unknown class in a row")
+        << broken(R"("classes": ["a", "b"], "emissions": ["cw", "phone"])", R"("classes": ["a", @"c"], "emissions": ["cw", "phone"])")
+        << "\"c\" is not one of the plan's classes (a, b)";
+    QTest::newRow("from above to")
+        << broken(R"({"from": 7.1, "to": 7.2)", R"({"from": @7.3, "to": 7.2)")
+        << "the range begins above its end: \"from\" 7.3 MHz is more than \"to\" 7.2 MHz";
+    QTest::newRow("an emission not in the list")
+        << broken(R"("emissions": ["cw"])", R"("emissions": [@"ssb"])")
+        << "\"ssb\" is not an emission: use cw, data (RTTY and data) or phone (phone and image)";
+    QTest::newRow("two legend entries for one set")
+        << broken(R"({"classes": ["a", "b"], "colour": "#0000FF")", R"({"classes": @["a"], "colour": "#0000FF")")
+        << "two legend entries are for the same set of classes";
+    QTest::newRow("five legend entries")
+        << broken(R"("caption": "A and B"}],)",
+                  R"("caption": "A and B"}, {"classes": ["b"], "colour": "#111111", "caption": "B"},
+             {"classes": ["b", "a", "b"], "colour": "#222222", "caption": "C"}, @{"classes": ["b", "b"], "colour": "#333333", "caption": "D"}],)")
+        << "the legend has room for 4 entries, and this plan has 5";
+    QTest::newRow("a colour that is no #RRGGBB")
+        << broken(R"("colour": "#00FF00")", R"("colour": @"green")")
+        << "\"colour\" must be a colour written #RRGGBB, such as #00FF00, not \"green\"";
+    QTest::newRow("a short colour")
+        << broken(R"("colour": "#00FF00")", R"("colour": @"#0F0")")
+        << "\"colour\" must be a colour written #RRGGBB, such as #00FF00, not \"#0F0\"";
+    QTest::newRow("no privileges")
+        << QStringLiteral(R"(@{"country": "xx", "name": "T", "classes": [{"id": "a", "name": "A"}], "legend": []})")
+        << "\"privileges\" is missing";
+    QTest::newRow("a class id in capitals")
+        << broken(R"({"id": "a", "name": "Class A"})", R"({"id": @"A", "name": "Class A"})")
+        << "a class id is written in lower-case letters";
+    QTest::newRow("a frequency in quotes")
+        << broken(R"({"from": 7.0,)", R"({"from": @"7.0",)") << "\"from\" must be a frequency in MHz";
+    QTest::newRow("no colour for a set of classes")
+        << broken(R"("legend": [{"classes": ["a"], "colour": "#00FF00", "caption": "A"},
+             )", R"("legend": @[)")
+        << "the legend has no entry for the classes a, which share 7-7.1 MHz";
+}
+
+void TestLicence::brokenPlansAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, what);
+    const qsizetype at = text.indexOf(u'@');
+    QVERIFY(at >= 0);
+    const QString before = text.left(at);
+    const int line = int(before.count(u'\n')) + 1;
+    const int column = int(at - (before.lastIndexOf(u'\n') + 1)) + 1;
+    text.remove(at, 1);
+    try {
+        readPlan(text.toUtf8(), QStringLiteral("my-plan.json"));
+        QFAIL("the broken plan was taken");
+    } catch (const PlanError &error) {
+        const QString expected = QStringLiteral("my-plan.json, line %1, column %2: ").arg(line).arg(column);
+        QVERIFY2(error.message().startsWith(expected + what), qPrintable(error.message() + "\n  wanted: " + expected + what));
+    }
+}
+
+void TestLicence::planFilesThatCannotBeRead()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto refusal = [](const QString &path) {
+        try {
+            readPlanFile(path);
+        } catch (const PlanError &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    const QString missing = folder.filePath(QStringLiteral("none-such.json"));
+    QVERIFY2(refusal(missing).startsWith(QStringLiteral("The licence plan %1 cannot be read: ").arg(missing)), qPrintable(refusal(missing)));
+    QVERIFY(refusal(missing).contains(QStringLiteral("--plan none")));
+    QVERIFY2(refusal(folder.path()).contains(QStringLiteral("cannot be read")), qPrintable(refusal(folder.path())));
+
+    // 10 MB, all of it a hole: refused by its size, not read.
+    QFile big(folder.filePath(QStringLiteral("big.json")));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxPlanFileBytes));
+    big.close();
+    QVERIFY2(refusal(big.fileName()).contains(QStringLiteral("is 10 MB or more")), qPrintable(refusal(big.fileName())));
+
+    QFile bad(folder.filePath(QStringLiteral("bad.json")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(kGoodPlan).replace("\"cw\"]}", "\"morse\"]}"));
+    bad.close();
+    const QString message = refusal(bad.fileName());
+    QVERIFY2(message.contains(QStringLiteral("%1, line 8, column ").arg(bad.fileName()))
+                 && message.contains(QStringLiteral("\"morse\" is not an emission")), qPrintable(message));
+
+    QFile good(folder.filePath(QStringLiteral("good.json")));
+    QVERIFY(good.open(QIODevice::WriteOnly));
+    good.write(kGoodPlan);
+    good.close();
+    QCOMPARE(readPlanFile(good.fileName()).name, QStringLiteral("Test"));
+}
+
+void TestLicence::aPlanFileJoinsOrReplacesTheBuiltInOnes()
+{
+    LicencePlan test = readPlan(kGoodPlan, QStringLiteral("test.json"));
+    std::vector<LicencePlan> plans = plansWith(test);
+    QCOMPARE(plans.size(), size_t(3));
+    QCOMPARE(plans.back().country, QStringLiteral("xx"));
+    const std::optional<ClassChoice> b = findClass(plans, QStringLiteral("xx:b"));
+    QVERIFY(b && b->plan == 2 && b->classIndex == 1);
+    QVERIFY(findClass(plans, QStringLiteral("general")) && findClass(plans, QStringLiteral("general"))->plan == 0);
+    QVERIFY(!findClass(plans, QStringLiteral("xx:c")));
+    QVERIFY(!findClass(builtInPlans(), QStringLiteral("xx:b")));
+
+    // One of a built-in country takes its place, for this run.
+    test.country = QStringLiteral("de");
+    plans = plansWith(test);
+    QCOMPARE(plans.size(), size_t(2));
+    QCOMPARE(plans[1].name, QStringLiteral("Test"));
+    QVERIFY(!findClass(plans, QStringLiteral("de:e")));
+    QVERIFY(findClass(plans, QStringLiteral("de:a")));
+}
+
+QTEST_GUILESS_MAIN(TestLicence)
+#include "tst_licence.moc"

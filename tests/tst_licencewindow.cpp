@@ -1,0 +1,330 @@
+// The operator's licence class in the main window: chosen from the dial's
+// menu, faint segments where the class may not transmit, the radio's mode
+// beside the readout, and the warning against the simulated radio and
+// against rigctld's dummy radio.
+#include "bandrows.h"
+#include "dialwidget.h"
+#include "fakelink.h"
+#include "form1.h"
+#include "qtseriallink.h"
+#include "rigctld.h"
+#include "simradio.h"
+#include "station.h"
+#include "statusrecord.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QImage render(const DialFace &face, qreal ratio)
+{
+    DialWidget widget(face);
+    QPixmap pixmap(widget.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    widget.render(&pixmap);
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A device pixel on a segment line, a quarter of the way along: clear of the
+// ticks, which cross the rows every 0.1 MHz.
+QColor segmentPoint(const QImage &image, const DialFace &face, QStringView name, qreal ratio)
+{
+    const DialElement &e = face.element(name);
+    const QPointF middle = DialWidget::twipsTransform().map(QPointF((3 * e.x1 + e.x2) / 4, e.y1));
+    return image.pixelColor((middle * ratio).toPoint());
+}
+
+QColor readoutBox(const Form1 &form)
+{
+    return form.findChild<QLineEdit *>(QStringLiteral("Text1"))->palette().color(QPalette::Base);
+}
+
+QString modeShown(const Form1 &form)
+{
+    return form.findChild<QLabel *>(QStringLiteral("lblMode"))->text();
+}
+
+} // namespace
+
+class TestLicenceWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void classIsChosenFromTheDialsMenu();
+    void segmentsTheClassMayNotUseAreFaint_data();
+    void segmentsTheClassMayNotUseAreFaint();
+    void dialShowsTheChosenClassesPlan_data();
+    void dialShowsTheChosenClassesPlan();
+    void warnsOnTheSimulatedRadio();
+    void warnsThroughRigctld();
+};
+
+void TestLicenceWindow::classIsChosenFromTheDialsMenu()
+{
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.licenceClass(), QStringLiteral("none"));
+    QSignalSpy chosen(&form, &Form1::licenceClassChosen);
+
+    // Shift+F10 while the readout holds the focus, as from the keyboard.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY2(menu, "no menu after Shift+F10");
+    QCOMPARE(menu->objectName(), QStringLiteral("dialMenu"));
+    auto *classes = menu->findChild<QMenu *>(QStringLiteral("licenceMenu"));
+    QVERIFY(classes);
+    QCOMPARE(classes->title(), QStringLiteral("My licence class"));
+    const auto texts = [](const QMenu *m) {
+        QStringList list;
+        for (const QAction *action : m->actions())
+            list << action->text() + (action->isChecked() ? QStringLiteral(" (checked)") : QString());
+        return list;
+    };
+    // By country: None, then each plan's classes in a menu of their own.
+    QCOMPARE(texts(classes), QStringList({"None (checked)", "United States", "Germany"}));
+    auto *us = classes->findChild<QMenu *>(QStringLiteral("licenceMenu_us"));
+    auto *de = classes->findChild<QMenu *>(QStringLiteral("licenceMenu_de"));
+    QVERIFY(us && de);
+    QCOMPARE(texts(us), QStringList({"Amateur Extra", "Advanced", "General", "Technician", "Novice"}));
+    QCOMPARE(texts(de), QStringList({"Class A", "Class E", "Class N"}));
+    us->actions().at(2)->trigger();
+    menu->close();
+    QCOMPARE(form.licenceClass(), QStringLiteral("us:general"));
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.takeFirst().at(0).toString(), QStringLiteral("us:general"));
+
+    // The right mouse button on the dial opens the same menu, General now checked.
+    auto *frame = form.findChild<QWidget *>(QStringLiteral("Frame1"));
+    const QPoint inside(50, 50);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inside, frame->mapToGlobal(inside));
+    QApplication::sendEvent(frame, &click);
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY2(menu && menu->objectName() == u"dialMenu", "no menu after the right mouse button");
+    QCOMPARE(texts(us).at(2), QStringLiteral("General (checked)"));
+    de->actions().at(1)->trigger();
+    menu->close();
+    QCOMPARE(form.licenceClass(), QStringLiteral("de:e"));
+    QCOMPARE(chosen.takeFirst().at(0).toString(), QStringLiteral("de:e"));
+    classes->actions().at(0)->trigger();
+    QCOMPARE(form.licenceClass(), QStringLiteral("none"));
+
+    // A choice no plan has is no class.
+    form.setLicenceClass(QStringLiteral("us:tech-plus"));
+    QCOMPARE(form.licenceClass(), QStringLiteral("none"));
+}
+
+void TestLicenceWindow::segmentsTheClassMayNotUseAreFaint_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ratio 1") << 1.0;
+    QTest::newRow("ratio 2") << 2.0;
+}
+
+void TestLicenceWindow::segmentsTheClassMayNotUseAreFaint()
+{
+    QFETCH(qreal, ratio);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    const DialFace &face = form.dial();
+    const QImage full = render(face, ratio);
+
+    struct Case { const char *choice; const char *faint; const char *kept; };
+    const Case cases[] = {
+        {"us:general", "ln80ph_ext", "ln80ph_all"},     // 3.600-3.700 is Extra's alone
+        {"us:general", "ln20ph_adv", "ln20cw_all"},
+        {"us:advanced", "ln15ph_ext", "ln15ph_adv"},
+        {"us:technician", "ln40ph_all", "ln40cw_nov"},  // CW on 7.025-7.125 is the Technician's
+        {"us:technician", "ln10aph_all", "ln10ph_nov"},
+        {"us:extra", nullptr, "ln80cw_ext"},
+    };
+    for (const Case &c : cases) {
+        form.setLicenceClass(QLatin1String(c.choice));
+        const QImage image = render(face, ratio);
+        const QString what = QStringLiteral("%1 at ratio %2").arg(QLatin1String(c.choice)).arg(ratio);
+        if (c.faint) {
+            const QColor was = segmentPoint(full, face, QString::fromLatin1(c.faint), ratio);
+            const QColor now = segmentPoint(image, face, QString::fromLatin1(c.faint), ratio);
+            // Blended well toward the backlight's light grey behind it.
+            QVERIFY2(now != was, qPrintable(what + ": " + QLatin1String(c.faint) + " not faint"));
+            QVERIFY2(now.lightness() > was.lightness() || now.saturation() < was.saturation(),
+                     qPrintable(what + ": " + QLatin1String(c.faint) + " " + now.name()));
+        }
+        QCOMPARE(segmentPoint(image, face, QString::fromLatin1(c.kept), ratio),
+                 segmentPoint(full, face, QString::fromLatin1(c.kept), ratio));
+    }
+    // Extra may use every segment: nothing is faint. None: the face of record.
+    form.setLicenceClass(QStringLiteral("us:extra"));
+    QVERIFY(render(face, ratio) == full);
+    form.setLicenceClass(QStringLiteral("none"));
+    QVERIFY(render(face, ratio) == full);
+}
+
+void TestLicenceWindow::dialShowsTheChosenClassesPlan_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("ratio 1") << 1.0;
+    QTest::newRow("ratio 2") << 2.0;
+}
+
+// A German class puts Germany's plan on the dial: its segments, its legend,
+// no notes; what the radio and the operator set stays. None brings back the
+// US face as it always was.
+void TestLicenceWindow::dialShowsTheChosenClassesPlan()
+{
+    QFETCH(qreal, ratio);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    // On 20 m in USB, the SSTV note shown, after 40 m in CW: a marker dropped.
+    station.link->arrivalAtQuery[1] = statusRecord(QByteArray::fromHex("0B0ABE0000"), 2);  // 7.04 MHz CW
+    form.tick();
+    station.link->arrivalAtQuery[1] = statusRecord(QByteArray::fromHex("1115B69800"), 1);  // 14.23 MHz USB
+    form.tick();
+    QCOMPARE(station.readout->text(), QStringLiteral("14.23000"));
+    const QImage us = render(form.dial(), ratio);
+    const DialElement pointer = form.dial().element(u"Line12");
+    const DialElement marker = form.dial().element(u"Shape2");
+    QVERIFY(marker.visible);
+
+    form.setLicenceClass(QStringLiteral("de:e"));
+    const DialFace &face = form.dial();
+    QCOMPARE(face.indexOf(u"lblSSTV3"), -1);  // Germany's plan has no notes
+    QCOMPARE(face.indexOf(u"ln80ph_all"), -1);
+    struct Want { const char *name; double fromMHz; double toMHz; int widthPx; };
+    const Want segments[] = {
+        {"ln160ph_ae", 1.810, 2.000, 3},  // 1.800-1.810 is in no row of Anlage 1
+        {"ln80ph_ae", 3.500, 3.800, 3},   // nothing past 3.800
+        {"ln40ph_a", 7.000, 7.200, 3},
+        {"ln30cw_a", 10.100, 10.150, 1},  // 800 Hz: no phone
+        {"ln10aph_aen", 28.000, 29.000, 3},
+        {"ln10fph_aen", 29.000, 29.700, 3},
+    };
+    for (const Want &w : segments) {
+        const int index = face.indexOf(QString::fromLatin1(w.name));
+        QVERIFY2(index >= 0, w.name);
+        const DialElement &e = face.element(index);
+        const int row = int((e.y1 - 600) / 600);
+        QCOMPARE(e.x1, float(xForFrequency(kBandRows[size_t(row)], w.fromMHz)));
+        QCOMPARE(e.x2, float(xForFrequency(kBandRows[size_t(row)], w.toMHz)));
+        QCOMPARE(e.penWidth, w.widthPx);
+    }
+    QCOMPARE(face.element(u"lblLegend1").text, QStringLiteral("A"));
+    QCOMPARE(face.element(u"lblLegend2").text, QStringLiteral("A and E"));
+    QCOMPARE(face.element(u"lblLegend3").text, QStringLiteral("A, E and N"));
+    QCOMPARE(face.indexOf(u"lblLegend4"), -1);
+    // Class E may not use 40 m: faint; 80 m is its own.
+    QVERIFY(face.element(u"ln40ph_a").colour.alpha() < 255);
+    QCOMPARE(face.element(u"ln80ph_ae").colour.alpha(), 255);
+    // The pointer and the dropped marker stay where the radio put them.
+    QCOMPARE(face.element(u"Line12").x1, pointer.x1);
+    QCOMPARE(face.element(u"Line12").y1, pointer.y1);
+    QCOMPARE(face.element(u"Shape2").left, marker.left);
+    QVERIFY(face.element(u"Shape2").visible);
+    const QImage germany = render(face, ratio);
+    QVERIFY(germany != us);
+
+    form.setLicenceClass(QStringLiteral("none"));
+    QVERIFY(form.dial().indexOf(u"lblSSTV3") >= 0);
+    QVERIFY(form.dial().element(u"lblSSTV3").visible);  // the notes follow the last reading
+    QVERIFY(render(form.dial(), ratio) == us);
+}
+
+void TestLicenceWindow::warnsOnTheSimulatedRadio()
+{
+    SimRadio radio({QStringLiteral("--freq"), QStringLiteral("3.85"), QStringLiteral("--mode"),
+                    QStringLiteral("lsb")});
+    REQUIRE_RUNNING(radio);
+    StationOn<QtSerialLink> station(radio.path(), StationOn<QtSerialLink>::Start::WithPort);
+    QVERIFY2(station.started, qPrintable(station.errors.join(u'\n')));
+    Form1 &form = *station.form;
+    form.setLicenceClass(QStringLiteral("us:general"));
+    QVERIFY(station.tickUntil(QStringLiteral("3.85000")));
+    QCOMPARE(modeShown(form), QStringLiteral("LSB"));
+    QCOMPARE(form.statusText(), QString());
+    QCOMPARE(readoutBox(form), QColor(Qt::white));
+
+    const QString outside = QStringLiteral("Outside General privileges: phone on 75 m is 3.800-4.000 MHz");
+    QVERIFY(radio.command(QStringLiteral("freq 3.75")));
+    QVERIFY(station.tickUntil(QStringLiteral("3.75000")));
+    QCOMPARE(form.statusText(), outside);
+    QCOMPARE(station.readout->accessibleDescription(), outside);
+    QVERIFY(readoutBox(form) != QColor(Qt::white));
+    QCOMPARE(station.readout->palette().color(QPalette::Text), QColor(Qt::black));
+
+    // Changing the class judges again at once, without waiting for a tick.
+    form.setLicenceClass(QStringLiteral("us:extra"));
+    QCOMPARE(form.statusText(), QString());
+    form.setLicenceClass(QStringLiteral("us:general"));
+    QCOMPARE(form.statusText(), outside);
+
+    // CW is open to a General on 80 m, but not at 3.75 MHz.
+    QVERIFY(radio.command(QStringLiteral("mode cw")));
+    QVERIFY(station.tickUntil(QStringLiteral("3.75000")));
+    for (int i = 0; i < 20 && modeShown(form) != u"CW"; ++i)
+        form.tick();
+    QCOMPARE(modeShown(form), QStringLiteral("CW"));
+    QCOMPARE(form.statusText(), QStringLiteral("Outside General privileges: CW on 80 m is 3.525-3.600 and 3.800-4.000 MHz"));
+
+    // The first tick inside again clears it.
+    QVERIFY(radio.command(QStringLiteral("freq 3.55")));
+    QVERIFY(station.tickUntil(QStringLiteral("3.55000")));
+    QCOMPARE(form.statusText(), QString());
+    QCOMPARE(readoutBox(form), QColor(Qt::white));
+
+    // A German Class E on 40 m, named as Germany's plan names the class.
+    form.setLicenceClass(QStringLiteral("de:e"));
+    QVERIFY(radio.command(QStringLiteral("freq 7.1")));
+    QVERIFY(radio.command(QStringLiteral("mode lsb")));
+    QVERIFY(station.tickUntil(QStringLiteral("7.10000")));
+    for (int i = 0; i < 20 && modeShown(form) != u"LSB"; ++i)
+        form.tick();
+    QCOMPARE(form.statusText(), QStringLiteral("Outside Class E privileges: 40 m is not open to Class E"));
+    QVERIFY(station.errors.isEmpty());
+}
+
+void TestLicenceWindow::warnsThroughRigctld()
+{
+    Rigctld daemon(QStringLiteral("1"));
+    REQUIRE_RUNNING(daemon);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(daemon.port());
+    QVERIFY(rigctl(address, {"F", "14347000", "M", "USB", "2400"}));
+    StationOn<FakeLink> station(address, StationOn<FakeLink>::Start::WithPort);
+    QVERIFY2(station.started, qPrintable(station.errors.join(u'\n')));
+    Form1 &form = *station.form;
+    form.setLicenceClass(QStringLiteral("us:general"));
+    QVERIFY(station.tickUntil(QStringLiteral("14.34700")));
+    QCOMPARE(modeShown(form), QStringLiteral("USB"));
+    QCOMPARE(form.statusText(), QString());
+
+    // The passband rigctld reports is the signal's width: 6 kHz reach past 14.350.
+    QVERIFY(rigctl(address, {"M", "USB", "6000"}));
+    for (int i = 0; i < 20 && form.statusText().isEmpty(); ++i)
+        form.tick();
+    QCOMPARE(form.statusText(), QStringLiteral("Outside General privileges: phone on 20 m is 14.225-14.350 MHz"));
+    QVERIFY(readoutBox(form) != QColor(Qt::white));
+
+    // 60 m is no band of the dial: no warning, and the line says why.
+    QVERIFY(rigctl(address, {"F", "5351500", "M", "USB", "2400"}));
+    QVERIFY(station.tickUntil(QStringLiteral("5.35150")));
+    QVERIFY2(form.statusText().startsWith(QStringLiteral("No licence privileges shown for 5.3515 MHz")),
+             qPrintable(form.statusText()));
+    QCOMPARE(readoutBox(form), QColor(Qt::white));
+    QVERIFY(station.errors.isEmpty());
+}
+
+QTEST_MAIN(TestLicenceWindow)
+#include "tst_licencewindow.moc"
