@@ -3,7 +3,9 @@
 #include "seriallink.h"
 #include "statussource.h"
 
-// What the FT-1000D can tune: its receiver covers 100 kHz to 30 MHz. A status
+// What the FT-1000D can tune: its receiver covers 100 kHz to 30 MHz (the
+// receive range Hamlib's FT-1000D driver gives it, rx_range_list1 of
+// rigs/yaesu/ft1000d.c: kHz(100) to MHz(30), general coverage and ham). A status
 // record whose frequency lies outside is no reading of this radio (noise, or
 // bytes of two answers run together), whatever its bytes decode to.
 constexpr double kLowestTunableMHz = 0.1;
