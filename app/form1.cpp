@@ -419,6 +419,11 @@ void Form1::fillLicenceMenu()
         for (const PlanClass &c : plan.classes)
             addClass(country, c.name, plan.country + u':' + c.id);
     }
+    checkChosenClass();
+}
+
+void Form1::checkChosenClass()
+{
     for (QAction *action : m_classActions->actions())
         action->setChecked(action->data().toString() == licenceClass());
 }
@@ -439,8 +444,7 @@ void Form1::setLicenceClass(const QString &choice)
         Frame1->faceReplaced();
     }
     m_classIndex = found.classIndex;
-    for (QAction *action : m_classActions->actions())
-        action->setChecked(action->data().toString() == licenceClass());
+    checkChosenClass();
     showClassPrivileges(m_dial, m_classIndex);
     Frame1->repaintAreas(m_dial.face.takeDirty());
     showPrivilegeVerdict();

@@ -123,6 +123,7 @@ private:
     void showDialMenu(const QPoint &globalPosition);
     void showPrivilegeVerdict();
     void fillLicenceMenu();
+    void checkChosenClass();  // the menu's tick on the class the dial shows
     const LicencePlan &shownPlan() const;
 
     std::unique_ptr<SerialLink> m_link;

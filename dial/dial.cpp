@@ -57,7 +57,7 @@ void showClassPrivileges(Dial &dial, int classIndex)
     // grey or the frame's grey shows through, and the segment is still there.
     constexpr int kFaintAlpha = 64;
     for (const SegmentHandle &segment : dial.handles.segments) {
-        const bool usable = classIndex < 0 || (segment.classes & (ClassSet(1) << classIndex));
+        const bool usable = classIndex < 0 || (segment.classes & classBit(classIndex));
         QColor colour = QColor::fromRgb(QRgb(segment.colour));
         if (!usable)
             colour.setAlpha(kFaintAlpha);

@@ -11,7 +11,6 @@
 
 struct MarkerMemory;
 
-
 // One row's two memory markers, as indices into the face.
 struct RowMarkers
 {
@@ -19,9 +18,6 @@ struct RowMarkers
     int other = -1;  // shown for every other mode
 };
 
-// The elements a tick moves or switches, as indices into the face. They are
-// found as the dial is made, so that a tick, ten a second, looks nothing up
-// by name; names are for people and tests.
 // A band-plan note on the face, and the range it is shown for.
 struct NoteHandle
 {
@@ -38,6 +34,9 @@ struct SegmentHandle
     quint32 colour = 0;  // 0xRRGGBB, its full colour
 };
 
+// The elements a tick moves or switches, as indices into the face. They are
+// found as the dial is made, so that a tick, ten a second, looks nothing up
+// by name; names are for people and tests.
 struct DialHandles
 {
     int pointer = -1;

@@ -228,7 +228,7 @@ private:
                 fail(where + u'/' + QString::number(i),
                      tr("\"%1\" is not one of the plan's classes (%2)")
                          .arg(ids[i].isString() ? ids[i].toString() : tr("this"), classIds(plan)));
-            set |= ClassSet(1) << index;
+            set |= classBit(index);
         }
         return set;
     }
@@ -330,7 +330,7 @@ private:
             if (classes != 0 && !plan.legendFor(classes)) {
                 QStringList ids;
                 for (size_t c = 0; c < plan.classes.size(); ++c) {
-                    if (classes & (ClassSet(1) << c))
+                    if (classes & classBit(int(c)))
                         ids << plan.classes[c].id;
                 }
                 fail(QStringLiteral("legend"),

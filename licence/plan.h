@@ -19,6 +19,7 @@ constexpr EmissionSet emissionBit(Emission e) { return EmissionSet(e); }
 
 // A set of a plan's classes: bit i is the plan's class i.
 using ClassSet = quint32;
+constexpr ClassSet classBit(int classIndex) { return ClassSet(1) << classIndex; }
 
 // Frequencies in whole Hz, so that the ends of neighbouring ranges compare
 // exactly equal; from <= to.

@@ -85,7 +85,7 @@ std::vector<HzRange> classRanges(const LicencePlan &plan, int classIndex, Emissi
 {
     std::vector<HzRange> ranges;
     for (const PlanPrivilege &p : plan.privileges) {
-        if ((p.classes & (ClassSet(1) << classIndex)) && (p.emissions & emissionBit(emission))
+        if ((p.classes & classBit(classIndex)) && (p.emissions & emissionBit(emission))
             && overlaps(p.range, within))
             ranges.push_back({std::max(p.range.from, within.from), std::min(p.range.to, within.to)});
     }
@@ -146,7 +146,7 @@ PrivilegeVerdict judgeSignal(const LicencePlan &plan, int classIndex,
             // Named as the rules name that part of the band ("phone on 75 m").
             QString bandName = band->name;
             for (const PlanPrivilege &p : plan.privileges) {
-                if (!p.band.isEmpty() && (p.classes & (ClassSet(1) << classIndex))
+                if (!p.band.isEmpty() && (p.classes & classBit(classIndex))
                     && (p.emissions & emissionBit(signal->emission)) && overlaps(p.range, allowed.front())) {
                     bandName = p.band;
                     break;
@@ -158,7 +158,7 @@ PrivilegeVerdict judgeSignal(const LicencePlan &plan, int classIndex,
             return tr("%1 on %2 is %3 MHz").arg(emission, bandName, ranges.join(tr(" and ")));
         }
         const bool anyEmission = std::any_of(plan.privileges.begin(), plan.privileges.end(), [&](const PlanPrivilege &p) {
-            return (p.classes & (ClassSet(1) << classIndex)) && overlaps(p.range, band->range);
+            return (p.classes & classBit(classIndex)) && overlaps(p.range, band->range);
         });
         if (anyEmission)
             return tr("%1 on %2 is not open to %3").arg(emission, band->name, className);
