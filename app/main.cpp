@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
 
 #include <cstdio>
@@ -116,8 +117,9 @@ int main(int argc, char *argv[])
     // The same line again, now without the options Qt took for itself.
     const CommandLine line = readCommandLine(QApplication::arguments());
 
-    // The settings are looked at first: a file too large to read is left
-    // unread, and the program starts as on its first run.
+    // The settings are looked at first: a file that cannot be taken as
+    // settings is left unread and unwritten, and the program starts as on
+    // its first run.
     Settings settings;
     // What the operator should know of the settings: each said once on
     // standard error, and the latest in the window's status line.
@@ -215,7 +217,7 @@ int main(int argc, char *argv[])
     // The size the operator left the window at; the dial grows with it.
     const WindowSize window = settings.windowSize();
     if (window.size.isValid())
-        form.resize(window.size.expandedTo(form.minimumSize()));
+        form.resize(windowSizeWithin(window.size, form.minimumSize(), form.screen()->availableGeometry().size()));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&] {
         kept(settings.rememberWindowSize(
             {form.isMaximized() ? form.normalGeometry().size() : form.size(), form.isMaximized()}));

@@ -5,6 +5,15 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 const QString Settings::kLicenceKey = QStringLiteral("licence/class");
 const QString Settings::kPlanKey = QStringLiteral("licence/plan");
@@ -34,24 +43,101 @@ QString settingsPlace()
     return QSettings().fileName();
 #endif
 }
+
+
+// Whether the file's permissions let this process read it, as the system
+// decides when it opens the file: by the effective user, which QFileInfo's
+// isReadable() does not ask for.
+bool readableForUs(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK, AT_EACCESS) == 0;
+#else
+    return QFileInfo(path).isReadable();
+#endif
+}
+
+// The byte-order mark a Windows editor puts before UTF-8 text.
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// Why the file at PATH cannot be taken as the program's settings, with the
+// fix; empty when it can, or when there is none (a first run). What is not
+// taken is not written either: QSettings would write what it made of it over
+// it, and the operator's choices in it would be lost.
+QString whyNotSettings(const QString &path)
+{
+    const auto notRead = [&path](const QString &why, const QString &fix) {
+        return tr("The settings file is not read: %1 %2.\n\nTunemark starts as on its first run, and "
+                  "nothing you choose now is remembered: the file is left as it is.\n\n%3")
+            .arg(path, why, fix);
+    };
+    const QString moveAway = tr("Move it away or delete it to have your choices remembered again.");
+    const QFileInfo file(path);
+#ifdef Q_OS_UNIX
+    // A link that leads round in a circle: QSettings finds nothing behind it
+    // and then writes a plain file in the link's place. A link to a file not
+    // there yet is no fault: QSettings writes the file it names.
+    struct stat target {};
+    if (file.isSymLink() && ::stat(QFile::encodeName(path).constData(), &target) != 0 && errno == ELOOP)
+        return notRead(tr("is a symbolic link that leads round in a loop, to no file"), moveAway);
+#endif
+    if (!file.exists())
+        return {};
+    if (!file.isFile())
+        return notRead(tr("is not a regular file"), moveAway);
+    // Reading a huge one would hold the window back for seconds.
+    const QString tooLarge = tr("is %1 bytes, more than the %2 bytes (1 MiB) Tunemark reads; its settings "
+                                "are a few lines");
+    if (file.size() > Settings::kMaxBytes)
+        return notRead(tooLarge.arg(file.size()).arg(Settings::kMaxBytes), moveAway);
+
+    QFile input(path);
+    const QString mendOrMove = tr("Give yourself leave to read and write it (chmod u+rw \"%1\"), or move it "
+                                  "away, then start Tunemark again.").arg(path);
+    if (!input.open(QIODevice::ReadOnly))
+        return notRead(readableForUs(path) ? tr("cannot be opened (%1)").arg(input.errorString())
+                                           : tr("is not readable for you"),
+                       mendOrMove);
+    QByteArray text = input.read(Settings::kMaxBytes + 1);
+    if (input.error() != QFileDevice::NoError)
+        return notRead(tr("cannot be read (%1)").arg(input.errorString()), mendOrMove);
+    if (text.size() > Settings::kMaxBytes)  // it grew since it was looked at
+        return notRead(tooLarge.arg(text.size()).arg(Settings::kMaxBytes), moveAway);
+
+    const QString mend = tr("Mend it (it is a text file of [section] and key=value lines, in UTF-8) or move "
+                            "it away, then start Tunemark again.");
+    const bool bom = text.startsWith(kUtf8Bom);
+    if (bom)
+        text.remove(0, 3);
+    // A NUL or a byte that is not UTF-8 would come back from QSettings as
+    // something else, or not at all.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(text);  // decoding happens here, in the conversion
+    if (text.contains('\0') || utf8.hasError())
+        return notRead(tr("holds bytes that are not text (binary data, or text in another encoding than UTF-8)"),
+                       mend);
+    // Qt's own reading decides, since it is Qt's reading that the program
+    // gets and Qt's writing that would follow. Qt 6 reads a file with a
+    // byte-order mark whole but reports a format error for the mark alone,
+    // so what it judges is the text after the mark. Line ends, LF or CR LF,
+    // are Qt's business.
+    QTemporaryFile copy;
+    QString judged = path;
+    if (copy.open() && copy.write(text) == text.size() && copy.flush())
+        judged = copy.fileName();
+    else if (bom)
+        return {};  // no place to judge it: read it as Qt reads it
+    QSettings reading(judged, QSettings::IniFormat);
+    (void)reading.allKeys();  // a section's lines are read when first needed
+    if (reading.status() == QSettings::FormatError)
+        return notRead(tr("does not read as settings: it has lines that are neither a [section] nor a "
+                          "key=value"),
+                       mend);
+    return {};
+}
 } // namespace
 
-Settings::Settings() : m_place(settingsPlace())
-{
-    const QFileInfo file(m_place);
-    if (!file.exists())
-        return;
-    const QString fix = tr("Move it away or delete it to have your choices remembered again.");
-    if (!file.isFile())
-        m_notRead = tr("The settings file is not read: %1 is not a regular file.\n\nTunemark starts as on "
-                       "its first run, and nothing you choose now is remembered.\n\n%2")
-                        .arg(m_place, fix);
-    else if (file.size() > kMaxBytes)
-        m_notRead = tr("The settings file is not read: %1 is %2 MB, more than the 1 MB Tunemark reads.\n\n"
-                       "Tunemark's settings are a few lines. It starts as on its first run, and nothing "
-                       "you choose now is remembered: the file is left as it is.\n\n%3")
-                        .arg(m_place, QString::number(double(file.size()) / double(1024 * 1024), 'f', 1), fix);
-}
+Settings::Settings() : m_place(settingsPlace()), m_notRead(whyNotSettings(m_place)) {}
 
 QString Settings::licence() const
 {
@@ -121,9 +207,11 @@ QString Settings::keep(const QString &key, const QString &value)
     else
         settings.setValue(key, value);
     settings.sync();
-    // The status catches a file that could not be written; isWritable()
-    // also a folder that could not be made, where QSettings says nothing.
-    if (settings.status() == QSettings::NoError && settings.isWritable())
+    // An access error is a file that could not be written; isWritable()
+    // catches a folder that could not be made, where QSettings says nothing.
+    // A format error is the reading's, not the writing's: the file was read
+    // as settings at start, and Qt reports one for a byte-order mark alone.
+    if (settings.status() != QSettings::AccessError && settings.isWritable())
         return {};
     return tr("Your choice cannot be remembered: Tunemark cannot write %1.\n\n%2. Tunemark goes on "
               "with what you chose, for this run only.\n\n%3")
@@ -171,4 +259,9 @@ QString Settings::rememberServing(const QString &address)
 QString Settings::rememberTuning(bool allowed)
 {
     return keep(kTuningKey, allowed ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QSize windowSizeWithin(const QSize &remembered, const QSize &minimum, const QSize &available)
+{
+    return remembered.boundedTo(available).expandedTo(minimum);
 }

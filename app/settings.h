@@ -20,17 +20,28 @@ struct WindowSize
     bool maximised = false;
 };
 
+// The size the window opens at, from the remembered one: kept within the
+// AVAILABLE part of the screen it opens on (a size remembered on a larger
+// screen, or edited by hand, must not open a window past the screen's
+// edges), and never below the window's MINIMUM, which wins on a screen too
+// small for it.
+QSize windowSizeWithin(const QSize &remembered, const QSize &minimum, const QSize &available);
+
 class Settings
 {
 public:
-    // Looks at the settings file before anything reads it: one larger than
-    // kMaxBytes, or one that is no regular file, is not read (its reading
-    // would hold the window back for seconds, or for ever) and not written
-    // either, so that nothing in it is lost; the program then starts as on
-    // its first run.
+    // Looks at the settings file before anything reads it. One that cannot
+    // be taken as settings is neither read nor written in this run, so that
+    // nothing in it is lost, and notRead() says why and what to do; the
+    // program then starts as on its first run. Not taken: a file larger than
+    // kMaxBytes (its reading would hold the window back), one that is no
+    // regular file or a symbolic link in a loop, one that cannot be opened
+    // or read, and one that does not read as settings (bytes that are not
+    // UTF-8 text, lines Qt's reader does not take). A UTF-8 byte-order mark
+    // and CR LF line ends are taken: Qt reads such a file whole.
     Settings();
 
-    static constexpr qint64 kMaxBytes = 1024 * 1024;
+    static constexpr qint64 kMaxBytes = 1024 * 1024;  // bytes: 1 MiB is read, a byte more is not
 
     // The settings file, as messages name it.
     QString place() const { return m_place; }
