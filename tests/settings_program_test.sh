@@ -2,8 +2,11 @@
 # The real program on a virtual display with settings it cannot keep or
 # cannot use: a configuration folder that is a file or may not be written, a
 # remembered class no plan knows, a remembered plan file gone, a settings
-# file too large to read. Each time the program runs with what it has, says
-# so once on standard error and in its status line, and keeps what it found.
+# file too large to read, of binary garbage, unreadable or a link in a loop.
+# Each time the program runs with what it has, says so once on standard error
+# and in its status line, and keeps what it found. A file with a byte-order
+# mark and CR LF lines is read and written as any other, and a remembered
+# window larger than the screen opens within it.
 #   settings_program_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -53,7 +56,10 @@ run_until() {
         sleep 0.1
     done
     status_dark=$(status_line_text)
-    kill "$pid"; wait "$pid" 2> /dev/null || true
+    # With end_with_exit set, through the Exit button, as the operator ends
+    # it: the program then remembers the window's size.
+    if [ -n "${end_with_exit:-}" ]; then exits_cleanly "$end_with_exit" "$pid"
+    else kill "$pid"; wait "$pid" 2> /dev/null || true; fi
 }
 
 warning=FFB030
@@ -177,13 +183,99 @@ cp "$conf" "$work/before.conf"
 # Not read: as on a first run, no class, so no warning on 3.750 MHz LSB.
 run_until "$work/large" "$white"
 runs_with "a settings file over 1 MB" "$white"
-said_once "a settings file over 1 MB" "The settings file is not read: $conf is 1.1 MB, more than the 1 MB"
+said_once "a settings file over 1 MB" "The settings file is not read: $conf is $(stat -c %s "$conf") bytes, more than the 1048576 bytes (1 MiB)"
 status_line_says "a settings file over 1 MB"
 run_until "$work/large" "$warning" --licence general
 runs_with "a settings file over 1 MB, --licence general" "$warning"
 said_once "a settings file over 1 MB, --licence general" "Your choice cannot be remembered: the settings file $conf was not read"
 if cmp -s "$conf" "$work/before.conf"; then pass "a settings file over 1 MB: left as it was"
 else fail "a settings file over 1 MB: it changed"; fi
+
+# --- a settings file of binary garbage --------------------------------------
+mkdir -p "$work/garbage/Tunemark"
+conf="$work/garbage/Tunemark/Tunemark.conf"
+seq 2000 | gzip -n > "$conf"  # the same bytes on every run
+cp "$conf" "$work/before.conf"
+# A class chosen on the line is used; nothing is written, at start or at exit.
+end_with_exit="binary garbage" run_until "$work/garbage" "$warning" --licence general
+runs_with "binary garbage" "$warning"
+said_once "binary garbage" "The settings file is not read: $conf holds bytes that are not text"
+says "binary garbage" "Mend it" "then start Tunemark again"
+status_line_says "binary garbage"
+if cmp -s "$conf" "$work/before.conf"; then pass "binary garbage: left as it was, after a choice and an exit"
+else fail "binary garbage: it was written over"; fi
+
+# --- a byte-order mark and CR LF lines: read, and written without a complaint -
+mkdir -p "$work/bom/Tunemark"
+conf="$work/bom/Tunemark/Tunemark.conf"
+printf '\xef\xbb\xbf[licence]\r\nclass=us:general\r\n' > "$conf"
+# The remembered General is read: amber on 3.750 MHz LSB.
+end_with_exit="a byte-order mark and CR LF" run_until "$work/bom" "$warning"
+runs_with "a byte-order mark and CR LF: the class read" "$warning"
+if grep -q "Tunemark.conf" "$work/run.err"; then
+    fail "a byte-order mark and CR LF: a complaint:"; sed 's/^/    /' "$work/run.err"
+else pass "a byte-order mark and CR LF: nothing said of the file"; fi
+if grep -q "class=us:general" "$conf" && grep -q "size=" "$conf"; then
+    pass "a byte-order mark and CR LF: the class kept, the window's size written beside it"
+else fail "a byte-order mark and CR LF: the settings now: $(cat -A "$conf")"; fi
+
+# --- a symbolic link in a loop ----------------------------------------------
+mkdir -p "$work/loop/Tunemark"
+conf="$work/loop/Tunemark/Tunemark.conf"
+ln -s Tunemark.conf "$conf"
+end_with_exit="a link in a loop" run_until "$work/loop" "$warning" --licence general
+runs_with "a link in a loop" "$warning"
+said_once "a link in a loop" "The settings file is not read: $conf is a symbolic link that leads round in a loop"
+status_line_says "a link in a loop"
+if [ -L "$conf" ] && [ "$(readlink "$conf")" = Tunemark.conf ]; then pass "a link in a loop: still the link"
+else fail "a link in a loop: $(ls -l "$conf")"; fi
+
+# --- a settings file its owner may not read ---------------------------------
+# As root every file is readable: the case runs as nobody, in a folder of
+# nobody's, where the settings file could be replaced by a new one.
+if id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null; then
+    home="$work/nobody-unreadable"
+    mkdir -p "$home/config/Tunemark"
+    conf="$home/config/Tunemark/Tunemark.conf"
+    printf '[licence]\nclass=us:general\n' > "$conf"
+    cp "$conf" "$work/before.conf"
+    chown -R nobody:nogroup "$home" && chmod 700 "$home" && chmod 000 "$conf"
+    [ -x "$work/tunemark-copy" ] || { cp "$tunemark" "$work/tunemark-copy"; chmod 755 "$work/tunemark-copy"; }
+    start_rigctld
+    # $lsan: the sanitizers' options as the read-only folder's case made them.
+    setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env HOME="$home" XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/config" LSAN_OPTIONS="$lsan" \
+        "$work/tunemark-copy" --port "127.0.0.1:$rig_port" --licence extra 2> "$work/run.err" &
+    pid=$!
+    if find_window "Transceiver Tunemark" && wait_for_line "$work/run.err" "not readable" 10; then
+        said_once "an unreadable file" "The settings file is not read: $conf is not readable for you"
+        says "an unreadable file" "chmod u+rw \"$conf\""
+    else
+        fail "an unreadable file: $(cat "$work/run.err")"
+    fi
+    kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null || true
+    kill_rigctld
+    if [ "$(stat -c %a "$conf")" = 0 ] && cmp -s "$conf" "$work/before.conf"; then
+        pass "an unreadable file: left as it was"
+    else fail "an unreadable file: $(ls -l "$conf"): $(cat "$conf")"; fi
+else
+    fail "an unreadable file: no user nobody or no setpriv to run it as"
+fi
+
+# --- a remembered window size larger than the screen -------------------------
+mkdir -p "$work/huge/Tunemark"
+printf '[window]\nsize=30000x30000\n' > "$work/huge/Tunemark/Tunemark.conf"
+XDG_CONFIG_HOME="$work/huge" "$tunemark" --port "$work/radio" --licence none 2> "$work/run.err" &
+pid=$!
+if find_window "Transceiver Tunemark"; then
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    # The virtual screen is 1024 x 768, with no panels.
+    if [ "$WIDTH" -le 1024 ] && [ "$HEIGHT" -le 768 ]; then pass "30000 x 30000 remembered: opens at ${WIDTH} x ${HEIGHT}"
+    else fail "30000 x 30000 remembered: opens at ${WIDTH} x ${HEIGHT}, past the 1024 x 768 screen"; fi
+else
+    fail "30000 x 30000 remembered: no window: $(cat "$work/run.err")"
+fi
+kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null || true
 
 exec {sim_fd}>&-
 finish
