@@ -8,6 +8,8 @@
 // and by the real widget, alone on the bare frame, where the pixels that
 // differ from the bare frame are the label's. The two must agree, which holds
 // the measure to the fonts the program really resolves on this machine.
+#include "bandrows.h"
+#include "description.h"
 #include "dial.h"
 #include "dialwidget.h"
 #include "face.h"
@@ -144,6 +146,10 @@ private slots:
     void everyLabelIsMeasured();
     void everyTextFitsItsBox_data();
     void everyTextFitsItsBox();
+    void descriptionGivesEveryClassItsVerdict_data();
+    void descriptionGivesEveryClassItsVerdict();
+    void descriptionNamesEveryClassThatMaySend_data();
+    void descriptionNamesEveryClassThatMaySend();
     void cleanupTestCase();
 
 private:
@@ -239,6 +245,73 @@ void TestDialText::everyTextFitsItsBox()
         tightest = room;
         tightestName = what;
     }
+}
+
+// The dial in words for a screen reader ends with the chosen class's
+// verdict, whichever class of whichever plan it is: the plan's first class
+// as much as its last.
+void TestDialText::descriptionGivesEveryClassItsVerdict_data()
+{
+    QTest::addColumn<int>("plan");        // in builtInPlans()
+    QTest::addColumn<int>("classIndex");  // in the plan
+    for (int p = 0; p < int(builtInPlans().size()); ++p) {
+        const LicencePlan &plan = builtInPlans()[size_t(p)];
+        for (int c = 0; c < int(plan.classes.size()); ++c) {
+            QTest::addRow("%s, class %d (%s)", qPrintable(plan.name), c, qPrintable(plan.classes[size_t(c)].name))
+                << p << c;
+        }
+    }
+}
+
+void TestDialText::descriptionGivesEveryClassItsVerdict()
+{
+    QFETCH(int, plan);
+    QFETCH(int, classIndex);
+    const LicencePlan &licencePlan = builtInPlans()[size_t(plan)];
+    const Dial dial = makeDial(licencePlan);
+    const RadioStatus status{bandCodeForFrequency(14.23), 14.23, kModeNotCw, QStringLiteral("USB"), std::nullopt};
+    const QString name = licencePlan.classes[size_t(classIndex)].name;
+
+    const QString inside = describeDial(dial, licencePlan, status, classIndex, {});
+    QVERIFY2(inside.endsWith(QStringLiteral(" %1: inside its privileges.").arg(name)), qPrintable(inside));
+    const QString verdict = QStringLiteral("Outside %1 privileges: a made-up verdict.").arg(name);
+    const QString outside = describeDial(dial, licencePlan, status, classIndex, verdict);
+    QVERIFY2(outside.endsWith(QStringLiteral(" %1: %2").arg(name, verdict)), qPrintable(outside));
+    // With no class chosen there is no verdict to give.
+    const QString none = describeDial(dial, licencePlan, status, -1, {});
+    QVERIFY2(!none.contains(u"inside its privileges"), qPrintable(none));
+    QCOMPARE(outside, none + u' ' + QStringLiteral("%1: %2").arg(name, verdict));
+}
+
+// Who may send where the pointer stands, every class that may, written from
+// the rules: 47 CFR 97.301(b)-(e) and 97.305(c) for the United States,
+// AFuV Anlage 1 A Nr. 10 and 14 for Germany.
+void TestDialText::descriptionNamesEveryClassThatMaySend_data()
+{
+    QTest::addColumn<int>("plan");  // in builtInPlans()
+    QTest::addColumn<double>("mhz");
+    QTest::addColumn<QString>("segment");
+
+    // 3.500-3.525 MHz is the Extra's alone, CW and data.
+    QTest::newRow("us 3.510") << 0 << 3.51 << "Segment: Amateur Extra may send CW and data.";
+    // 28.300-28.500 MHz: every class, Technicians and Novices included, CW and phone.
+    QTest::newRow("us 28.400") << 0 << 28.4
+        << "Segment: Amateur Extra, Advanced, General, Technician and Novice may send CW and phone.";
+    // 14 000-14 350 kHz: class A alone.
+    QTest::newRow("de 14.100") << 1 << 14.1 << "Segment: Class A may send CW, data and phone.";
+    // 28-29.7 MHz: classes A, E and N.
+    QTest::newRow("de 28.500") << 1 << 28.5 << "Segment: Class A, Class E and Class N may send CW, data and phone.";
+}
+
+void TestDialText::descriptionNamesEveryClassThatMaySend()
+{
+    QFETCH(int, plan);
+    QFETCH(double, mhz);
+    QFETCH(QString, segment);
+    const LicencePlan &licencePlan = builtInPlans()[size_t(plan)];
+    const RadioStatus status{bandCodeForFrequency(mhz), mhz, kModeNotCw, QStringLiteral("USB"), std::nullopt};
+    const QString words = describeDial(makeDial(licencePlan), licencePlan, status, -1, {});
+    QVERIFY2(words.contains(QStringLiteral(". ") + segment), qPrintable(words));
 }
 
 void TestDialText::cleanupTestCase()
