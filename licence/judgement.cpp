@@ -17,9 +17,11 @@ QString tr(const char *text)
 
 // Between 80 m and 40 m lies 60 m, which countries open in channels or
 // stretches of their own within about 5.25-5.45 MHz. The dial has no row for
-// it, and no plan here says who may use it: there the warning gives no verdict
-// rather than calling it outside the amateur bands.
+// it: where the plan has rows there, the signal is judged on 60 m as on any
+// band; where it has none, the warning gives no verdict rather than calling
+// it outside the amateur bands.
 constexpr HzRange kSixtyMetres{5250000, 5450000};
+const QString kSixtyMetresName = QStringLiteral("60 m");
 
 QString frequencyText(qint64 hz)
 {
@@ -83,24 +85,33 @@ QString rangesText(const std::vector<HzRange> &ranges)
     return parts.join(tr(" and "));
 }
 
+// A band of channels and short stretches (60 m) lists more places than a
+// status line holds: past this many, a line names the nearest one only.
+constexpr size_t kMaxListedRanges = 2;
+
 // How one emission the mode may carry fares.
 struct ContentVerdict
 {
     enum class Kind {
         Fits,
-        FitsWithin,  // fits if no wider than limitHz, which the radio cannot tell
+        FitsWithin,  // fits if no wider than limitHz, or no stronger than power: the radio tells neither
         Outside,
     };
     Kind kind = Kind::Fits;
     Emission emission = Emission::Cw;
     int limitHz = 0;
+    QString power;        // FitsWithin: the largest power of the row it fits, as the rules write it
+    HzRange powerRange;   // and that row's range
     QString bandName;  // as the rules name the band where it may go
     QString reason;    // Outside: why, without "Outside ... privileges: "
-    bool reachesPast = false;  // Outside: the dial frequency lies where it may go, the reach does not
-    bool bandClosed = false;   // Outside: the class has nothing at all on this band
-    bool notOpen = false;      // Outside: the class may not send this emission anywhere on the band
+    bool reachesPast = false;    // Outside: the dial frequency lies where it may go, the reach does not
+    bool startsOutside = false;  // Outside: the dial frequency lies just outside, the reach reaches in
+    bool bandClosed = false;     // Outside: the class has nothing at all on this band
+    bool notOpen = false;        // Outside: the class may not send this emission anywhere on the band
+    bool noneMay = false;        // Outside: and no class may
     QString where;     // Outside: where else on the band it may go ("phone from 14.225 MHz")
     QString ranges;    // Outside: where the class may send it on the band ("3.800-4.000"), when that is why
+    bool nearest = false;  // ranges is the nearest of more places than a line lists
     bool ssbOnly = false;  // and there only as SSB phone
 };
 
@@ -130,7 +141,8 @@ public:
     }
 
 private:
-    bool mine(const PlanPrivilege &p) const { return (p.classes & m_class) && overlaps(p.range, m_band.range); }
+    bool onBand(const PlanPrivilege &p) const { return overlaps(p.range, m_band.range); }
+    bool mine(const PlanPrivilege &p) const { return (p.classes & m_class) && onBand(p); }
     bool grants(const PlanPrivilege &p, Emission e) const { return mine(p) && (p.emissions & emissionBit(e)); }
     static bool allows(const PlanPrivilege &p, const SignalContent &c)
     {
@@ -141,14 +153,87 @@ private:
     }
     HzRange clipped(HzRange r) const { return {std::max(r.from, m_band.range.from), std::min(r.to, m_band.range.to)}; }
 
-    // The band's name as the rules give it for this emission near range.
-    QString bandNameNear(Emission e, HzRange range) const
+    // The band's name as the rules give it where this emission may go over
+    // all of range: CW on 3.500 MHz is on 80 m even though CW may go on up
+    // into 75 m. A range the rules name nowhere, or in two names, takes the
+    // dial row's.
+    QString bandNameOver(Emission e, HzRange range) const
     {
         for (const PlanPrivilege &p : m_plan.privileges) {
-            if (!p.band.isEmpty() && grants(p, e) && overlaps(p.range, range))
+            if (!p.band.isEmpty() && grants(p, e) && p.range.from <= range.from && range.to <= p.range.to)
                 return p.band;
         }
         return m_band.name;
+    }
+    // The name at an edge, on the side where the emission may go.
+    QString bandNameAtEdge(Emission e, qint64 edge, bool goesUp) const
+    {
+        return bandNameOver(e, goesUp ? HzRange{edge, edge + 1} : HzRange{edge - 1, edge});
+    }
+
+    // Why a row that grants the emission refuses this signal, when a width
+    // is what binds: "FM needs 16 kHz; 28.000-29.000 MHz allows at most 7 kHz".
+    QString widthRefusal(const PlanPrivilege &p, const SignalContent &c) const
+    {
+        const int limit = p.maxBandwidth(c.emission);
+        if (limit == 0 || c.necessaryHz <= limit)
+            return {};
+        return tr("%1 needs %2; %3-%4 MHz allows at most %5")
+            .arg(m_mode, widthText(c.necessaryHz), frequencyText(p.range.from), frequencyText(p.range.to),
+                 widthText(limit));
+    }
+
+    // Of several stretches, the one nearest the dial frequency, and whether
+    // it lies above it.
+    std::pair<HzRange, bool> nearestOf(const std::vector<HzRange> &choices) const
+    {
+        const auto above = std::find_if(choices.begin(), choices.end(), [&](HzRange r) { return r.from > m_f; });
+        if (above != choices.end() && (above == choices.begin() || above->from - m_f < m_f - std::prev(above)->to))
+            return {*above, true};
+        return {*std::prev(above), false};
+    }
+
+    // The signal reaches across the edge of a stretch where it may go: that
+    // edge and how far the signal reaches, as "reaches" lines say it. above:
+    // the edge crossed is the stretch's upper one. fromOutside: the dial
+    // frequency lies outside the stretch, and the signal reaches into it.
+    void reachesAcross(ContentVerdict &v, const SignalContent &c, HzRange usable, bool above,
+                       bool fromOutside) const
+    {
+        const QString emission = emissionText(c.emission);
+        const HzRange reach = m_signal.reach;
+        const qint64 edge = above ? usable.to : usable.from;
+        const qint64 reached = above ? reach.to : reach.from;
+        v.bandName = bandNameAtEdge(c.emission, edge, !above);
+        const QString edgeText = (above ? tr("%1 on %2 ends at %3 MHz") : tr("%1 on %2 begins at %3 MHz"))
+                                     .arg(emission, v.bandName, frequencyText(edge));
+        if (fromOutside) {
+            // Both ends, since the dial frequency itself may be one of them
+            // (USB's carrier): "USB on 14.224 MHz spans 14.224-14.227 MHz".
+            v.reason = tr("%1 on %2 MHz spans %3-%4 MHz; %5")
+                           .arg(m_mode, frequencyText(m_f), frequencyText(reach.from), frequencyText(reach.to), edgeText);
+            v.where = above ? tr("%1 up to %2 MHz").arg(emission, frequencyText(edge))
+                            : tr("%1 from %2 MHz").arg(emission, frequencyText(edge));
+        } else {
+            v.reason = tr("%1 on %2 MHz reaches %3 MHz; %4").arg(m_mode, frequencyText(m_f), frequencyText(reached), edgeText);
+            // Never "phone from 28.300 MHz" while the readout shows 28.300 on LSB.
+            v.where = (above ? tr("%1 ends at %2 MHz, and %3 here reaches %4 MHz")
+                             : tr("%1 begins at %2 MHz, and %3 here reaches %4 MHz"))
+                          .arg(emission, frequencyText(edge), m_mode, frequencyText(reached));
+        }
+        // Past the edge the emission may still go, only not this wide: the
+        // width is what binds, not the edge (Germany's Class N sends SSB
+        // from 28.000 MHz, FM only from 29.000).
+        const HzRange beyond = above ? HzRange{usable.to, reach.to} : HzRange{reach.from, usable.from};
+        for (const PlanPrivilege &p : m_plan.privileges) {
+            if (grants(p, c.emission) && overlaps(p.range, beyond) && !allows(p, c)) {
+                if (const QString width = widthRefusal(p, c); !width.isEmpty()) {
+                    v.reason = width;
+                    v.where = width;
+                }
+                break;
+            }
+        }
     }
 
     ContentVerdict judge(const SignalContent &c) const
@@ -175,18 +260,22 @@ private:
             return r.from <= reach.from && reach.to <= r.to;
         });
         if (inside != usable.end()) {
-            v.bandName = bandNameNear(c.emission, *inside);
-            if (c.necessaryHz == 0) {
+            v.bandName = bandNameOver(c.emission, reach);
+            for (const PlanPrivilege &p : m_plan.privileges) {
+                if (!grants(p, c.emission) || !overlaps(p.range, reach))
+                    continue;
                 // Data of a width the radio cannot tell: the narrowest limit
                 // of the rows it lands on is what the operator must keep to.
-                for (const PlanPrivilege &p : m_plan.privileges) {
-                    const int limit = p.maxBandwidth(c.emission);
-                    if (grants(p, c.emission) && limit > 0 && overlaps(p.range, reach)
-                        && (v.limitHz == 0 || limit < v.limitHz))
-                        v.limitHz = limit;
+                const int limit = p.maxBandwidth(c.emission);
+                if (c.necessaryHz == 0 && limit > 0 && (v.limitHz == 0 || limit < v.limitHz))
+                    v.limitHz = limit;
+                if (!p.maxPower.isEmpty() && v.power.isEmpty()) {
+                    v.power = p.maxPower;
+                    v.powerRange = p.range;
                 }
             }
-            v.kind = v.limitHz > 0 ? ContentVerdict::Kind::FitsWithin : ContentVerdict::Kind::Fits;
+            v.kind = v.limitHz > 0 || !v.power.isEmpty() ? ContentVerdict::Kind::FitsWithin
+                                                         : ContentVerdict::Kind::Fits;
             return v;
         }
 
@@ -194,53 +283,54 @@ private:
         const QString emission = emissionText(c.emission);
         const QString ssbOnly = c.emission == Emission::Phone && allSingleSideband ? tr(", SSB only") : QString();
         const auto containing = std::find_if(usable.begin(), usable.end(), [&](HzRange r) { return r.contains(m_f); });
+        const auto reachedInto = std::find_if(usable.begin(), usable.end(), [&](HzRange r) { return overlaps(r, reach); });
         if (containing != usable.end()) {
             // Sent where it may go, but its reach crosses an edge.
             v.reachesPast = true;
-            v.bandName = bandNameNear(c.emission, *containing);
-            const bool above = reach.to > containing->to;
-            v.reason = above ? tr("%1 on %2 MHz reaches %3 MHz; %4 on %5 ends at %6 MHz")
-                                   .arg(m_mode, frequencyText(m_f), frequencyText(reach.to), emission,
-                                        v.bandName, frequencyText(containing->to))
-                             : tr("%1 on %2 MHz reaches %3 MHz; %4 on %5 begins at %6 MHz")
-                                   .arg(m_mode, frequencyText(m_f), frequencyText(reach.from), emission,
-                                        v.bandName, frequencyText(containing->from));
-            v.where = above ? tr("%1 up to %2 MHz").arg(emission, frequencyText(containing->to))
-                            : tr("%1 from %2 MHz").arg(emission, frequencyText(containing->from));
+            reachesAcross(v, c, *containing, reach.to > containing->to, false);
         } else if (refusedHere) {
-            v.bandName = bandNameNear(c.emission, refusedHere->range);
-            const int limit = refusedHere->maxBandwidth(c.emission);
-            if (limit > 0 && c.necessaryHz > limit)
-                v.reason = tr("%1 needs %2; %3-%4 MHz allows at most %5")
-                               .arg(m_mode, widthText(c.necessaryHz), frequencyText(refusedHere->range.from),
-                                    frequencyText(refusedHere->range.to), widthText(limit));
-            else
+            v.bandName = bandNameOver(c.emission, {m_f, m_f});
+            v.reason = widthRefusal(*refusedHere, c);
+            if (v.reason.isEmpty()) {
                 v.reason = tr("%1 on %2 is %3 MHz%4").arg(emission, v.bandName, rangesText(granted), ssbOnly);
-            v.where = v.reason;
-            if (limit == 0 || c.necessaryHz <= limit) {
                 v.ranges = rangesText(granted);
                 v.ssbOnly = !ssbOnly.isEmpty();
             }
+            v.where = v.reason;
+        } else if (reachedInto != usable.end()) {
+            // Sent just outside a stretch where it may go, and reaching into it.
+            v.startsOutside = true;
+            reachesAcross(v, c, *reachedInto, reachedInto->from <= reach.from, true);
         } else if (!granted.empty()) {
-            v.bandName = bandNameNear(c.emission, granted.front());
-            v.reason = tr("%1 on %2 is %3 MHz%4").arg(emission, v.bandName, rangesText(granted), ssbOnly);
-            v.ranges = rangesText(granted);
-            v.ssbOnly = !ssbOnly.isEmpty();
             // The nearest stretch where this signal may go, for the neutral line.
             const std::vector<HzRange> &choices = usable.empty() ? granted : usable;
-            const auto above = std::find_if(choices.begin(), choices.end(), [&](HzRange r) { return r.from > m_f; });
-            if (above != choices.end() && (above == choices.begin() || above->from - m_f < m_f - std::prev(above)->to))
-                v.where = tr("%1 from %2 MHz").arg(emission, frequencyText(above->from));
-            else
-                v.where = tr("%1 up to %2 MHz").arg(emission, frequencyText(std::prev(above)->to));
+            const auto [near, isAbove] = nearestOf(choices);
+            v.where = isAbove ? tr("%1 from %2 MHz").arg(emission, frequencyText(near.from))
+                              : tr("%1 up to %2 MHz").arg(emission, frequencyText(near.to));
+            if (granted.size() > kMaxListedRanges) {
+                const HzRange shown = nearestOf(granted).first;
+                v.bandName = bandNameOver(c.emission, shown);
+                v.ranges = rangesText({shown});
+                v.nearest = true;
+                v.reason = tr("the nearest %1 on %2 is %3 MHz%4").arg(emission, v.bandName, v.ranges, ssbOnly);
+            } else {
+                v.bandName = bandNameAtEdge(c.emission, granted.front().from, true);
+                v.ranges = rangesText(granted);
+                v.reason = tr("%1 on %2 is %3 MHz%4").arg(emission, v.bandName, v.ranges, ssbOnly);
+            }
+            v.ssbOnly = !ssbOnly.isEmpty();
         } else {
             v.bandName = m_band.name;
             v.notOpen = true;
             v.bandClosed = std::none_of(m_plan.privileges.begin(), m_plan.privileges.end(),
                                         [&](const PlanPrivilege &p) { return mine(p); });
-            v.reason = v.bandClosed ? tr("%1 is not open to %2").arg(m_band.name, m_className)
-                                    : tr("%1 on %2 is not open to %3").arg(emission, m_band.name, m_className);
-            v.where = tr("no %1 on %2").arg(emission, m_band.name);
+            // "Not open to General" says another class may; where none may, say that.
+            v.noneMay = std::none_of(m_plan.privileges.begin(), m_plan.privileges.end(), [&](const PlanPrivilege &p) {
+                return onBand(p) && (p.emissions & emissionBit(c.emission));
+            });
+            v.where = v.noneMay ? tr("no %1 on %2").arg(emission, m_band.name)
+                                : tr("%1 on %2 is not open to %3").arg(emission, m_band.name, m_className);
+            v.reason = v.bandClosed ? tr("%1 is not open to %2").arg(m_band.name, m_className) : v.where;
         }
         return v;
     }
@@ -248,36 +338,66 @@ private:
     QString outsideText(const std::vector<ContentVerdict> &verdicts) const
     {
         // The dial frequency is where something may go, and the reach is not:
-        // that edge is what the operator needs to hear of.
-        for (const ContentVerdict &v : verdicts) {
-            if (v.reachesPast)
-                return v.reason;
+        // that edge is what the operator needs to hear of; next, a signal
+        // that starts just outside where it may go and reaches in.
+        for (const bool ContentVerdict::*edge : {&ContentVerdict::reachesPast, &ContentVerdict::startsOutside}) {
+            for (const ContentVerdict &v : verdicts) {
+                if (v.*edge)
+                    return v.reason;
+            }
         }
         if (verdicts.size() == 1 || verdicts.front().bandClosed)
             return verdicts.front().reason;
         // Several emissions, none of which may go here: where each may go,
         // kept short enough for the status line ("phone 3.800-4.000, data
         // 3.525-3.600 MHz"), and those the band does not open to the class.
-        QStringList where, closed, others;
+        // Emissions that may go to the same place are named together:
+        // "nearest phone and data 5.3305-5.3335 MHz".
+        std::vector<std::pair<QStringList, const ContentVerdict *>> places;
+        QStringList closed, noneMay, others;
         for (const ContentVerdict &v : verdicts) {
-            if (!v.ranges.isEmpty())
-                where << (v.ssbOnly ? tr("SSB phone %1").arg(v.ranges)
-                                    : tr("%1 %2").arg(emissionText(v.emission), v.ranges));
-            else if (v.notOpen)
+            if (!v.ranges.isEmpty()) {
+                const QString what = v.ssbOnly ? tr("SSB phone") : emissionText(v.emission);
+                const auto same = std::find_if(places.begin(), places.end(), [&](const auto &place) {
+                    return place.second->ranges == v.ranges && place.second->nearest == v.nearest;
+                });
+                if (same != places.end())
+                    same->first << what;
+                else
+                    places.push_back({{what}, &v});
+            } else if (v.noneMay) {
+                noneMay << emissionText(v.emission);
+            } else if (v.notOpen) {
                 closed << emissionText(v.emission);
-            else
+            } else {
                 others << v.reason;
+            }
         }
+        QStringList where;
+        for (const auto &[what, v] : places)
+            where << (v->nearest ? tr("nearest %1 %2") : tr("%1 %2")).arg(what.join(tr(" and ")), v->ranges);
         QStringList parts;
         if (!where.isEmpty())
             parts << tr("%1 MHz").arg(where.join(QStringLiteral(", ")));
         parts << others;
-        if (!closed.isEmpty() && parts.isEmpty())
+        if (!closed.isEmpty())
             parts << (closed.size() > 1 ? tr("%1 on %2 are not open to %3") : tr("%1 on %2 is not open to %3"))
                          .arg(closed.join(tr(" and ")), m_band.name, m_className);
-        else if (!closed.isEmpty())
-            parts << tr("no %1 on %2").arg(closed.join(tr(" or ")), m_band.name);
+        if (!noneMay.isEmpty())
+            parts << tr("no %1 on %2").arg(noneMay.join(tr(" or ")), m_band.name);
         return parts.join(QStringLiteral("; "));
+    }
+
+    // The power limit of the stretch the signal fits, where the rules set
+    // one (60 m's are set as power), or nothing.
+    QString powerText(const std::vector<ContentVerdict> &verdicts) const
+    {
+        for (const ContentVerdict &v : verdicts) {
+            if (!v.power.isEmpty())
+                return tr("at most %1 on %2-%3 MHz")
+                    .arg(v.power, frequencyText(v.powerRange.from), frequencyText(v.powerRange.to));
+        }
+        return {};
     }
 
     QString dependsText(const std::vector<ContentVerdict> &verdicts) const
@@ -290,24 +410,30 @@ private:
                 continue;
             }
             fitting << emissionText(v.emission);
-            if (v.kind == ContentVerdict::Kind::FitsWithin)
+            if (v.limitHz > 0)
                 limitHz = limitHz == 0 ? v.limitHz : std::min(limitHz, v.limitHz);
         }
+        const QString power = powerText(verdicts);
         if (others.isEmpty()) {
             // All of it may go here, as long as what the radio cannot measure
             // keeps to the limit.
             QStringList lines;
             for (const ContentVerdict &v : verdicts) {
-                if (v.kind == ContentVerdict::Kind::FitsWithin)
+                if (v.limitHz > 0)
                     lines << tr("%1 on %2: at most %3 wide for %4")
                                  .arg(capitalised(emissionText(v.emission)), v.bandName, widthText(v.limitHz), m_className);
             }
+            if (!power.isEmpty())
+                lines << (lines.isEmpty() ? capitalised(power) : power);
             return lines.join(QStringLiteral("; "));
         }
         const QString limit = limitHz > 0 ? tr(", at most %1 wide").arg(widthText(limitHz)) : QString();
-        return tr("%1 on %2 MHz: %3 only for %4%5; %6")
-            .arg(m_mode, frequencyText(m_f), fitting.join(tr(" and ")), m_className, limit,
-                 others.join(QStringLiteral("; ")));
+        QString text = tr("%1 on %2 MHz: %3 only for %4%5; %6")
+                           .arg(m_mode, frequencyText(m_f), fitting.join(tr(" and ")), m_className, limit,
+                                others.join(QStringLiteral("; ")));
+        if (!power.isEmpty())
+            text += QStringLiteral("; ") + power;
+        return text;
     }
 
     const LicencePlan &m_plan;
@@ -338,7 +464,20 @@ PrivilegeVerdict judgeSignal(const LicencePlan &plan, int classIndex,
             dialTo = std::max(dialTo, b.range.to);
         }
         const bool beyondTheDial = f < dialFrom || f > dialTo;
-        if (beyondTheDial || kSixtyMetres.contains(f))
+        if (kSixtyMetres.contains(f)) {
+            const bool planHasSixty = std::any_of(plan.privileges.begin(), plan.privileges.end(),
+                                                  [](const PlanPrivilege &p) { return overlaps(p.range, kSixtyMetres); });
+            if (!planHasSixty)
+                return {Kind::NotShown, tr("No licence privileges shown for %1 MHz: the %2 plan "
+                                           "has no rows for 60 m").arg(frequency, plan.name)};
+            if (!signal)
+                return {Kind::NotShown, tr("No licence privileges shown for the mode %1: what it sends "
+                                           "cannot be told").arg(mode)};
+            // Between its channels 60 m is still the band: the line names
+            // the nearest channel rather than calling it no amateur band.
+            return Judge(plan, classIndex, {kSixtyMetres, kSixtyMetresName}, f, mode, *signal).verdict();
+        }
+        if (beyondTheDial)
             return {Kind::NotShown, tr("No licence privileges shown for %1 MHz: the dial shows "
                                        "160 m to 10 m").arg(frequency)};
         return {Kind::Outside, tr("Outside the amateur bands")};

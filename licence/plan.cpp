@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,16 @@ LicencePlan builtInPlan(const QString &resource)
 }
 
 } // namespace
+
+QString planCitation(const LicencePlan &plan)
+{
+    if (plan.source.isEmpty() || !plan.inForceFrom.isValid())
+        return plan.source;
+    // Written out in English month names whatever the system's locale, as
+    // the rest of the program's text is.
+    return tr("%1 as in force on %2")
+        .arg(plan.source, QLocale::c().toString(plan.inForceFrom, QStringLiteral("d MMM yyyy")));
+}
 
 qint64 hzFromMHz(double mhz)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringView>
 
@@ -63,6 +64,9 @@ struct PlanPrivilege
     // Hz, by emissionIndex(); 0: they set none.
     std::array<int, kEmissionCount> maxBandwidthHz{};
     bool singleSidebandPhone = false;  // phone only on one sideband (J3E, R3E)
+    // The largest power the rules allow here, as they write it ("100 W
+    // ERP"), where they set one that the line is to name; empty: none named.
+    QString maxPower;
 
     int maxBandwidth(Emission e) const { return maxBandwidthHz[size_t(emissionIndex(e))]; }
 };
@@ -96,7 +100,9 @@ struct LicencePlan
 {
     QString country;  // lower case: "us"
     QString name;     // "United States"
-    QString source;
+    QString source;   // the texts the plan follows, short: "47 CFR Part 97"; empty: not said
+    QDate inForceFrom;  // the day from which those texts stand as the plan has them; null: not said
+    QString sourceNotes;  // how the plan reads those texts, and what it leaves out
     std::vector<PlanClass> classes;
     std::vector<PlanLegendEntry> legend;
     std::vector<PlanPrivilege> privileges;
@@ -131,6 +137,11 @@ constexpr qint64 kHzPerMHz = 1000000;
 // number beyond it is a slip of the pen, and the bound keeps every
 // frequency's Hz well inside a qint64.
 constexpr double kMaxPlanMHz = 300000;
+
+// What binds a plan and from when, as the licence menu shows it: "47 CFR
+// Part 97 as in force on 13 Feb 2026"; the source alone when it has no date;
+// empty when the plan says neither.
+QString planCitation(const LicencePlan &plan);
 
 // Reads and checks a plan. fileName is only for messages. Throws PlanError.
 LicencePlan readPlan(const QByteArray &json, const QString &fileName);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -38,8 +39,9 @@ void readPrivilegeLimits(const QJsonObject &row, const QString &path, PlanPrivil
                          const PlanFault &fail)
 {
     const QString widthPath = path + QStringLiteral("/maxBandwidthHz");
-    const QString howToWrite = tr("\"maxBandwidthHz\" must be a whole number of Hz above 0, such as 2700, "
-                                  "or one for each emission that has one, such as {\"data\": 2800}");
+    const QString howToWrite = tr("\"maxBandwidthHz\" must be a whole number of Hz above 0 and at most "
+                                  "%1 (1 GHz), such as 2700, or one for each emission that has one, such as "
+                                  "{\"data\": 2800}").arg(qint64(kMaxBandwidthHz));
     const QJsonValue width = row.value(u"maxBandwidthHz");
     if (width.isObject()) {
         const QJsonObject each = width.toObject();
@@ -63,6 +65,18 @@ void readPrivilegeLimits(const QJsonObject &row, const QString &path, PlanPrivil
             if (privilege.emissions & emissionBit(e))
                 privilege.maxBandwidthHz[size_t(emissionIndex(e))] = width.toInt();
         }
+    }
+
+    const QJsonValue power = row.value(u"maxPower");
+    if (!power.isUndefined()) {
+        // A number and a unit, and how the rules measure it: what the line
+        // shows the operator, so it is checked as a power, not taken as any text.
+        static const QRegularExpression written(QStringLiteral("^[0-9]+(\\.[0-9]+)? (mW|W|kW)( (PEP|ERP|EIRP|mean))?$"));
+        if (!power.isString() || !written.match(power.toString()).hasMatch())
+            return fail(path + QStringLiteral("/maxPower"),
+                        tr("\"maxPower\" must be a power with its unit and, where the rules say, how it is "
+                           "measured, such as \"100 W ERP\" or \"750 W PEP\""));
+        privilege.maxPower = power.toString();
     }
 
     const QJsonValue ssbOnly = row.value(u"ssbOnly");

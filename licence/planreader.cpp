@@ -62,6 +62,17 @@ public:
         if (plan.name.trimmed().isEmpty())
             fail(QStringLiteral("name"), tr("\"name\" must name the country, as the menu is to show it"));
         plan.source = text(top, u"source", false);
+        plan.sourceNotes = text(top, u"sourceNotes", false);
+        const QString inForce = text(top, u"inForceFrom", false);
+        if (!inForce.isEmpty()) {
+            // A date as ISO 8601 writes it, and a day that exists.
+            static const QRegularExpression isoDate(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+            plan.inForceFrom = QDate::fromString(inForce, Qt::ISODate);
+            if (!isoDate.match(inForce).hasMatch() || !plan.inForceFrom.isValid())
+                fail(QStringLiteral("inForceFrom"), tr("\"inForceFrom\" must be the day the plan's texts "
+                                                       "stand from, written YYYY-MM-DD, such as 2024-06-24, not \"%1\"")
+                                                        .arg(inForce));
+        }
         readClasses(top, plan);
         readPrivileges(top, plan);
         readLegend(top, plan);

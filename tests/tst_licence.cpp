@@ -340,6 +340,50 @@ void limitsOfThePlans()
         << "Data on 10 m: at most 7 kHz wide for Class N";
     // clang-format on
 }
+
+// Lines that name what binds, each written from the rule text: the band as
+// the rules name it there (97.305(c) calls phone on 3.600-4.000 MHz 75 m; CW,
+// 97.305(a), goes on 80 m's whole stretch); a width where a width is what
+// keeps the signal out (AFuV Anlage 1 B Nr. 4: 7 kHz below 29 MHz, so FM's
+// 16 kHz only from 29.000, while Class N sends SSB from 28.000); "not open
+// to General" only where another class may (97.305(c): no phone on 30 m for
+// anyone); never a line the readout contradicts; how far a signal reaches
+// that starts just outside a segment.
+void linesThatNameWhatBinds()
+{
+    using enum PrivilegeVerdict::Kind;
+    // clang-format off
+    QTest::newRow("Extra 3.500 CW, on 80 m") << "extra" << 3.500 << "CW" << 0 << Outside
+        << "Outside Amateur Extra privileges: CW on 3.500 MHz reaches 3.49975 MHz; CW on 80 m begins at 3.500 MHz";
+    QTest::newRow("Extra 4.000 CW, still 80 m") << "extra" << 4.000 << "CW" << 0 << Outside
+        << "Outside Amateur Extra privileges: CW on 4.000 MHz reaches 4.00025 MHz; CW on 80 m ends at 4.000 MHz";
+    QTest::newRow("Extra 4.000 USB, phone on 75 m") << "extra" << 4.000 << "USB" << 0 << Outside
+        << "Outside Amateur Extra privileges: USB on 4.000 MHz reaches 4.003 MHz; phone on 75 m ends at 4.000 MHz";
+    QTest::newRow("de:n 29.005 FM, the width binds, not 29.000") << "de:n" << 29.005 << "FM" << 0 << Outside
+        << "Outside Class N privileges: FM needs 16 kHz; 28.000-29.000 MHz allows at most 7 kHz";
+    QTest::newRow("de:n 28.995 FM") << "de:n" << 28.995 << "FM" << 0 << Outside
+        << "Outside Class N privileges: FM needs 16 kHz; 28.000-29.000 MHz allows at most 7 kHz";
+    QTest::newRow("de:n 29.008 FM, clear of 29.000") << "de:n" << 29.008 << "FM" << 0 << Inside << "";
+    QTest::newRow("General 10.120 AM, no phone on 30 m for anyone") << "general" << 10.120 << "AM" << 0 << Outside
+        << "Outside General privileges: no phone on 30 m";
+    QTest::newRow("de:a 10.120 AM") << "de:a" << 10.120 << "AM" << 0 << Outside
+        << "Outside Class A privileges: no phone on 30 m";
+    QTest::newRow("Technician 10.120 CW, others may") << "technician" << 10.120 << "CW" << 0 << Outside
+        << "Outside Technician privileges: 30 m is not open to Technician";
+    QTest::newRow("General 28.300 LSB, phone only above the readout") << "general" << 28.300 << "LSB" << 0 << Depends
+        << "LSB on 28.300 MHz: data only for General; phone begins at 28.300 MHz, and LSB here reaches 28.297 MHz";
+    QTest::newRow("Technician 28.300 LSB") << "technician" << 28.300 << "LSB" << 0 << Depends
+        << "LSB on 28.300 MHz: data only for Technician; phone begins at 28.300 MHz, and LSB here reaches 28.297 MHz";
+    QTest::newRow("General 14.02495 CW, just below 14.025") << "general" << 14.02495 << "CW" << 0 << Outside
+        << "Outside General privileges: CW on 14.02495 MHz spans 14.0247-14.0252 MHz; CW on 20 m begins at 14.025 MHz";
+    QTest::newRow("General 14.22499 LSB, just below phone") << "general" << 14.22499 << "LSB" << 0 << Outside
+        << "Outside General privileges: phone 14.225-14.350, data 14.025-14.150 MHz";
+    // Sent where data may go and reaching out of it: that edge first, not
+    // the phone segment it also reaches into.
+    QTest::newRow("Extra 14.149 USB") << "extra" << 14.149 << "USB" << 0 << Outside
+        << "Outside Amateur Extra privileges: USB on 14.149 MHz reaches 14.152 MHz; data on 20 m ends at 14.150 MHz";
+    // clang-format on
+}
 } // namespace
 
 // One table of cases, each written from the rule text: 47 CFR 97.301(b)-(e)
@@ -386,8 +430,10 @@ void TestLicence::judgesTheSignal_data()
         << "Outside General privileges: phone 3.800-4.000, data 3.525-3.600 MHz";
     QTest::newRow("General 7.150 LSB")  << "general" << 7.150 << "LSB" << 0 << Outside
         << "Outside General privileges: phone 7.175-7.300, data 7.025-7.125 MHz";
+    // Sent just below the phone segment and reaching into it: how far it
+    // reaches, not every segment of the band.
     QTest::newRow("General 14.224 USB, below the phone segment") << "general" << 14.224 << "USB" << 0 << Outside
-        << "Outside General privileges: phone 14.225-14.350, data 14.025-14.150 MHz";
+        << "Outside General privileges: USB on 14.224 MHz spans 14.224-14.227 MHz; phone on 20 m begins at 14.225 MHz";
     // The warning says how far the signal reaches.
     QTest::newRow("General 14.348 USB") << "general" << 14.348 << "USB" << 0 << Outside
         << "Outside General privileges: USB on 14.348 MHz reaches 14.351 MHz; phone on 20 m ends at 14.350 MHz";
@@ -416,8 +462,10 @@ void TestLicence::judgesTheSignal_data()
         << "LSB on 7.180 MHz: phone only for General; data up to 7.125 MHz";
     QTest::newRow("Advanced 14.180 USB")  << "advanced" << 14.180 << "USB" << 0 << Depends
         << "USB on 14.180 MHz: phone only for Advanced; data up to 14.150 MHz";
+    // Data may go up to 14.150, where the readout stands: USB from there
+    // reaches above it, and the line says so rather than "data up to 14.150".
     QTest::newRow("Extra 14.150 USB, data up to the edge") << "extra" << 14.150 << "USB" << 0 << Depends
-        << "USB on 14.150 MHz: phone only for Amateur Extra; data up to 14.150 MHz";
+        << "USB on 14.150 MHz: phone only for Amateur Extra; data ends at 14.150 MHz, and USB here reaches 14.153 MHz";
     // Modes that carry one emission only.
     QTest::newRow("General 3.700 CW")   << "general" << 3.700 << "CW" << 0 << Outside
         << "Outside General privileges: CW on 80 m is 3.525-3.600 and 3.800-4.000 MHz";
@@ -456,8 +504,8 @@ void TestLicence::judgesTheSignal_data()
     QTest::newRow("General 14.250 USB-D") << "general" << 14.250 << "USB-D" << 0 << Outside
         << "Outside General privileges: data on 20 m is 14.025-14.150 MHz";
     // Bands the dial does not show get no verdict.
-    QTest::newRow("General 5.3515 USB, 60 m") << "general" << 5.3515 << "USB" << 0 << NotShown
-        << "No licence privileges shown for 5.3515 MHz: the dial shows 160 m to 10 m";
+    QTest::newRow("General 5.3515 USB, 60 m, a plan without it") << "general" << 5.3515 << "USB" << 0 << NotShown
+        << "No licence privileges shown for 5.3515 MHz: the United States plan has no rows for 60 m";
     QTest::newRow("General 50.125 USB, 6 m") << "general" << 50.125 << "USB" << 0 << NotShown
         << "No licence privileges shown for 50.125 MHz: the dial shows 160 m to 10 m";
     QTest::newRow("General 1.700 LSB") << "general" << 1.7 << "LSB" << 0 << NotShown
@@ -478,6 +526,7 @@ void TestLicence::judgesTheSignal_data()
     QTest::newRow("de:n 21.300 USB") << "de:n" << 21.300 << "USB" << 0 << Outside
         << "Outside Class N privileges: 15 m is not open to Class N";
     limitsOfThePlans();
+    linesThatNameWhatBinds();
     // clang-format on
 }
 
@@ -628,7 +677,7 @@ void TestLicence::brokenPlansAreRefused_data()
     // emissions, and phone on one sideband only.
     QTest::newRow("a bandwidth in words")
         << broken(R"("emissions": ["cw"]})", R"("emissions": ["cw"], "maxBandwidthHz": @"wide"})")
-        << "\"maxBandwidthHz\" must be a whole number of Hz above 0, such as 2700, or one for each emission that has one";
+        << "\"maxBandwidthHz\" must be a whole number of Hz above 0 and at most 1000000000 (1 GHz), such as 2700, or one for each emission that has one";
     QTest::newRow("a bandwidth of 0 Hz")
         << broken(R"("emissions": ["cw"]})", R"("emissions": ["cw"], "maxBandwidthHz": @0})")
         << "\"maxBandwidthHz\" must be a whole number of Hz above 0";
