@@ -95,6 +95,10 @@ private slots:
     void brokenPlansAreRefused();
     void planFilesThatCannotBeRead();
     void aPlanFileJoinsOrReplacesTheBuiltInOnes();
+    void plansSayWhatBindsThemAndFromWhen_data();
+    void plansSayWhatBindsThemAndFromWhen();
+    void judgesAPlanFilesChannelsAndStretches_data();
+    void judgesAPlanFilesChannelsAndStretches();
 };
 
 // Written from the rule text, not from the plan: 97.301(b)-(e) say who may
@@ -190,7 +194,7 @@ void TestLicence::everyRowNamesItsRule()
         QVERIFY2(p.source.contains(QStringLiteral("97.3")), qPrintable(p.source));
     QCOMPARE(int(us.notes.size()), 49);
     const LicencePlan &de = planOf(QStringLiteral("de"));
-    QVERIFY(de.source.contains(QStringLiteral("AFuV")) && de.source.contains(QStringLiteral("24 June 2024")));
+    QVERIFY(de.source.contains(QStringLiteral("AFuV")) && de.sourceNotes.contains(QStringLiteral("24 June 2024")));
     for (const PlanPrivilege &p : de.privileges)
         QVERIFY2(p.source.startsWith(QStringLiteral("Anlage 1 A Nr. ")), qPrintable(p.source));
     // A row's limits name the paragraph they come from: SSB-only phone
@@ -263,6 +267,31 @@ void TestLicence::signalOfAMode_data()
     QTest::newRow("FT-1000D PKT 14.105") << 14.105 << "PKT" << 0 << true << "data" << qint64(14102000) << qint64(14105000);
     QTest::newRow("rigctld's FM-D") << 29.6 << "FM-D" << 0 << true << "data" << qint64(29592000) << qint64(29608000);
     QTest::newRow("rigctld's USB-D") << 14.074 << "USB-D" << 0 << true << "data" << qint64(14074000) << qint64(14077000);
+    // Every other name the table knows: the ECSS and synchronous-AM modes
+    // are ways of receiving, sent as the sideband they name (ECSS a sideband
+    // that may carry data, SAL and SAH one that carries voice) or as AM; the
+    // reversed CW and RTTY modes are CW and RTTY; PSK is data keyed on the
+    // dial frequency; the packet and "-D" modes are data on their carrier.
+    QTest::newRow("ECSSLSB") << 7.1 << "ECSSLSB" << 0 << true << sideband << qint64(7097000) << qint64(7100000);
+    QTest::newRow("ECSSUSB") << 7.1 << "ECSSUSB" << 0 << true << sideband << qint64(7100000) << qint64(7103000);
+    QTest::newRow("SAL") << 7.1 << "SAL" << 0 << true << "phone 2700 SSB" << qint64(7097000) << qint64(7100000);
+    QTest::newRow("SAH") << 7.1 << "SAH" << 0 << true << "phone 2700 SSB" << qint64(7100000) << qint64(7103000);
+    QTest::newRow("SAH, 2400 Hz passband") << 7.1 << "SAH" << 2400 << true << "phone 2700 SSB" << qint64(7100000) << qint64(7102400);
+    for (const char *am : {"AMS", "SAM", "DSB", "AMN"})
+        QTest::addRow("%s", am) << 7.1 << am << 0 << true << "phone 6000" << qint64(7097000) << qint64(7103000);
+    QTest::newRow("FMN") << 29.6 << "FMN" << 0 << true << "phone 16000" << qint64(29592000) << qint64(29608000);
+    for (const char *cw : {"CW-R", "CWN"})
+        QTest::addRow("%s", cw) << 7.05 << cw << 0 << true << "CW 100" << qint64(7049750) << qint64(7050250);
+    for (const char *rtty : {"RTTYR", "RTTY-R"})
+        QTest::addRow("%s", rtty) << 14.08 << rtty << 0 << true << "data 249" << qint64(14079750) << qint64(14080250);
+    for (const char *psk : {"PSK", "PSKR"})
+        QTest::addRow("%s", psk) << 14.07 << psk << 0 << true << "data" << qint64(14069750) << qint64(14070250);
+    QTest::newRow("PKTLSB") << 7.1 << "PKTLSB" << 0 << true << "data" << qint64(7097000) << qint64(7100000);
+    QTest::newRow("LSB-D") << 7.1 << "LSB-D" << 0 << true << "data" << qint64(7097000) << qint64(7100000);
+    for (const char *am : {"PKTAM", "AM-D"})
+        QTest::addRow("%s", am) << 7.1 << am << 0 << true << "data" << qint64(7097000) << qint64(7103000);
+    for (const char *fm : {"PKTFM", "PKTFMN"})
+        QTest::addRow("%s", fm) << 29.6 << fm << 0 << true << "data" << qint64(29592000) << qint64(29608000);
     QTest::newRow("unknown") << 14.2 << "unknown" << 0 << false << "" << qint64(0) << qint64(0);
     QTest::newRow("FAX") << 14.2 << "FAX" << 0 << false << "" << qint64(0) << qint64(0);
 }
@@ -693,6 +722,24 @@ void TestLicence::brokenPlansAreRefused_data()
     QTest::newRow("an empty set of bandwidths")
         << broken(R"("emissions": ["cw"]})", R"("emissions": ["cw"], "maxBandwidthHz": @{}})")
         << "\"maxBandwidthHz\" must be a whole number of Hz above 0";
+    QTest::newRow("a bandwidth past 1 GHz")
+        << broken(R"("emissions": ["cw"]})", R"("emissions": ["cw"], "maxBandwidthHz": @1000000001})")
+        << "\"maxBandwidthHz\" must be a whole number of Hz above 0 and at most 1000000000 (1 GHz)";
+    QTest::newRow("one emission's bandwidth past 1 GHz")
+        << broken(R"("emissions": ["cw", "phone"]})", R"("emissions": ["cw", "phone"], "maxBandwidthHz": {"cw": 500, "phone": @1e12}})")
+        << "\"maxBandwidthHz\" must be a whole number of Hz above 0 and at most 1000000000 (1 GHz)";
+    QTest::newRow("a power without its unit")
+        << broken(R"("emissions": ["cw"]})", R"("emissions": ["cw"], "maxPower": @"100"})")
+        << "\"maxPower\" must be a power with its unit and, where the rules say, how it is measured, such as \"100 W ERP\"";
+    QTest::newRow("a power as a number")
+        << broken(R"("emissions": ["cw"]})", R"("emissions": ["cw"], "maxPower": @100})")
+        << "\"maxPower\" must be a power with its unit";
+    QTest::newRow("a date of the plan's texts in words")
+        << broken(R"("name": "Test",)", R"("name": "Test", "inForceFrom": @"13 Feb 2026",)")
+        << "\"inForceFrom\" must be the day the plan's texts stand from, written YYYY-MM-DD, such as 2024-06-24, not \"13 Feb 2026\"";
+    QTest::newRow("a day that does not exist")
+        << broken(R"("name": "Test",)", R"("name": "Test", "inForceFrom": @"2026-02-30",)")
+        << "\"inForceFrom\" must be the day the plan's texts stand from";
     QTest::newRow("ssbOnly in words")
         << broken(R"("emissions": ["cw", "phone"]})", R"("emissions": ["cw", "phone"], "ssbOnly": @"yes"})")
         << "\"ssbOnly\" must be true or false";
@@ -874,6 +921,117 @@ void TestLicence::aPlanFileJoinsOrReplacesTheBuiltInOnes()
     QCOMPARE(plans[1].name, QStringLiteral("Test"));
     QVERIFY(!findClass(plans, QStringLiteral("de:e")));
     QVERIFY(findClass(plans, QStringLiteral("de:a")));
+}
+
+// Each plan says which texts it follows and from which day, as the licence
+// menu shows it; a plan file may say the same, or nothing.
+void TestLicence::plansSayWhatBindsThemAndFromWhen_data()
+{
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("citation");
+    QTest::newRow("us") << "us" << "47 CFR Part 97 as in force on 23 Feb 2007";
+    QTest::newRow("de") << "de" << "Amateurfunkverordnung (AFuV), Anlage 1 as in force on 24 Jun 2024";
+}
+
+void TestLicence::plansSayWhatBindsThemAndFromWhen()
+{
+    QFETCH(QString, country);
+    QFETCH(QString, citation);
+    QCOMPARE(planCitation(planOf(country)), citation);
+    // What the plan leaves out is said with the texts it follows.
+    QVERIFY(planOf(country).sourceNotes.contains(QStringLiteral("60 m")));
+
+    LicencePlan test = readPlan(QByteArray(kGoodPlan).replace(R"("name": "Test",)",
+                                                              R"("name": "Test", "source": "Test rules", "inForceFrom": "2026-02-13",)"),
+                                QStringLiteral("test.json"));
+    QCOMPARE(test.inForceFrom, QDate(2026, 2, 13));
+    QCOMPARE(planCitation(test), QStringLiteral("Test rules as in force on 13 Feb 2026"));
+    test.inForceFrom = {};
+    QCOMPARE(planCitation(test), QStringLiteral("Test rules"));
+    QCOMPARE(planCitation(readPlan(kGoodPlan, QStringLiteral("test.json"))), QString());
+}
+
+namespace {
+// A plan file as an operator may write one: channels 2.8 kHz wide and a
+// stretch on 60 m, each with the power its rules allow, and on 40 m data in
+// two stretches with phone between them.
+const char *const kChannelPlan = R"({
+  "country": "zz", "name": "Testland",
+  "classes": [{"id": "a", "name": "Class A"}, {"id": "b", "name": "Class B"}],
+  "legend": [{"classes": ["a"], "colour": "#00FF00", "caption": "A"},
+             {"classes": ["a", "b"], "colour": "#0000FF", "caption": "A and B"}],
+  "privileges": [
+    {"from": 5.3305, "to": 5.3335, "classes": ["a"], "emissions": ["cw", "data", "phone"], "maxBandwidthHz": 2800, "maxPower": "100 W ERP"},
+    {"from": 5.3465, "to": 5.3495, "classes": ["a"], "emissions": ["cw", "data", "phone"], "maxBandwidthHz": 2800, "maxPower": "100 W ERP"},
+    {"from": 5.3515, "to": 5.3665, "classes": ["a"], "emissions": ["cw", "data", "phone"], "maxBandwidthHz": 2800, "maxPower": "9.15 W ERP"},
+    {"from": 5.4035, "to": 5.4065, "classes": ["a"], "emissions": ["cw", "data", "phone"], "maxBandwidthHz": 2800, "maxPower": "100 W ERP"},
+    {"from": 7.000, "to": 7.050, "classes": ["a", "b"], "emissions": ["cw", "data", "phone"]},
+    {"from": 7.050, "to": 7.150, "classes": ["a", "b"], "emissions": ["cw", "phone"]},
+    {"from": 7.150, "to": 7.200, "classes": ["a", "b"], "emissions": ["cw", "data", "phone"]}
+  ]
+})";
+} // namespace
+
+// 60 m has no row on the dial and is judged as any band: a channel's signal
+// must sit inside it, as an operator sets one (USB dial 1.5 kHz below the
+// centre), and the line names the power, which is what such rules are about.
+// Between the channels the line names the nearest; of two stretches of one
+// emission, the nearer.
+void TestLicence::judgesAPlanFilesChannelsAndStretches_data()
+{
+    QTest::addColumn<QString>("classId");
+    QTest::addColumn<double>("mhz");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("passbandHz");  // 0: none told
+    QTest::addColumn<PrivilegeVerdict::Kind>("kind");
+    QTest::addColumn<QString>("text");
+
+    using enum PrivilegeVerdict::Kind;
+    // clang-format off
+    QTest::newRow("USB on the 5.332 channel's dial") << "a" << 5.3305 << "USB" << 0 << Depends
+        << "Data on 60 m: at most 2.8 kHz wide for Class A; at most 100 W ERP on 5.3305-5.3335 MHz";
+    QTest::newRow("USB on the dial, rigctld's 2400 Hz") << "a" << 5.3305 << "USB" << 2400 << Depends
+        << "Data on 60 m: at most 2.8 kHz wide for Class A; at most 100 W ERP on 5.3305-5.3335 MHz";
+    QTest::newRow("USB on the channel's centre") << "a" << 5.332 << "USB" << 0 << Outside
+        << "Outside Class A privileges: USB on 5.332 MHz reaches 5.335 MHz; phone on 60 m ends at 5.3335 MHz";
+    QTest::newRow("LSB on the channel's dial") << "a" << 5.3305 << "LSB" << 0 << Outside
+        << "Outside Class A privileges: LSB on 5.3305 MHz reaches 5.3275 MHz; phone on 60 m begins at 5.3305 MHz";
+    QTest::newRow("CW on the channel's centre") << "a" << 5.332 << "CW" << 0 << Depends
+        << "At most 100 W ERP on 5.3305-5.3335 MHz";
+    QTest::newRow("USB in the stretch") << "a" << 5.360 << "USB" << 0 << Depends
+        << "Data on 60 m: at most 2.8 kHz wide for Class A; at most 9.15 W ERP on 5.3515-5.3665 MHz";
+    QTest::newRow("AM in the stretch") << "a" << 5.360 << "AM" << 0 << Outside
+        << "Outside Class A privileges: AM needs 6 kHz; 5.3515-5.3665 MHz allows at most 2.8 kHz";
+    QTest::newRow("USB between channels") << "a" << 5.339 << "USB" << 0 << Outside
+        << "Outside Class A privileges: nearest phone and data 5.3305-5.3335 MHz";
+    QTest::newRow("CW between channels") << "a" << 5.3435 << "CW" << 0 << Outside
+        << "Outside Class A privileges: the nearest CW on 60 m is 5.3465-5.3495 MHz";
+    QTest::newRow("Class B on 60 m") << "b" << 5.3305 << "USB" << 0 << Outside
+        << "Outside Class B privileges: 60 m is not open to Class B";
+    QTest::newRow("USB on 7.060, data nearer below") << "a" << 7.060 << "USB" << 0 << Depends
+        << "USB on 7.060 MHz: phone only for Class A; data up to 7.050 MHz";
+    QTest::newRow("USB on 7.140, data nearer above") << "a" << 7.140 << "USB" << 0 << Depends
+        << "USB on 7.140 MHz: phone only for Class A; data from 7.150 MHz";
+    QTest::newRow("RTTY on 7.100, both stretches listed") << "a" << 7.100 << "RTTY" << 0 << Outside
+        << "Outside Class A privileges: data on 40 m is 7.000-7.050 and 7.150-7.200 MHz";
+    // clang-format on
+}
+
+void TestLicence::judgesAPlanFilesChannelsAndStretches()
+{
+    QFETCH(QString, classId);
+    QFETCH(double, mhz);
+    QFETCH(QString, mode);
+    QFETCH(int, passbandHz);
+    QFETCH(PrivilegeVerdict::Kind, kind);
+    QFETCH(QString, text);
+
+    static const LicencePlan plan = readPlan(kChannelPlan, QStringLiteral("channels.json"));
+    const PrivilegeVerdict verdict =
+        judgeSignal(plan, plan.classIndex(classId), kBands, mhz, mode,
+                    radioSignal(mhz, mode, passbandHz > 0 ? std::optional<int>(passbandHz) : std::nullopt));
+    QCOMPARE(verdict.text, text);
+    QCOMPARE(int(verdict.kind), int(kind));
 }
 
 QTEST_GUILESS_MAIN(TestLicence)
