@@ -146,4 +146,54 @@ kill "$pid"; wait "$pid" 2> /dev/null || true
 shows "the next run, the class chosen from the menu" "$warning"
 
 exec {sim_fd}>&-
+
+# --- the status line through rigctld's dummy radio, for any frequency -------
+# Hamlib's dummy radio keeps the mode and passband rigctl gives it, and the
+# program judges that passband as the signal's reach. Each case: the radio
+# set with rigctl, then the line the window logs for it.
+cat > "$work/sixty.json" <<'JSON'
+{
+  "country": "zz", "name": "Testland", "source": "Test rules", "inForceFrom": "2026-02-13",
+  "classes": [{"id": "a", "name": "Class A"}, {"id": "b", "name": "Class B"}],
+  "legend": [{"classes": ["a"], "colour": "#00FF00", "caption": "A"},
+             {"classes": ["a", "b"], "colour": "#0000FF", "caption": "A and B"}],
+  "privileges": [
+    {"from": 5.3305, "to": 5.3335, "classes": ["a"], "emissions": ["cw", "data", "phone"], "maxBandwidthHz": 2800, "maxPower": "100 W ERP"},
+    {"from": 7.0, "to": 7.2, "classes": ["a", "b"], "emissions": ["cw", "data", "phone"]}
+  ]
+}
+JSON
+start_rigctld
+says() {  # NAME HZ MODE PASSBAND LINE ARGS...
+    local name="$1" hz="$2" mode="$3" passband="$4" line="$5"
+    shift 5
+    rigctl -m 2 -r "127.0.0.1:$rig_port" F "$hz" M "$mode" "$passband" > /dev/null \
+        || { fail "$name: rigctl could not set the dummy radio"; return; }
+    QT_LOGGING_RULES="tunemark.tick.debug=true" "$tunemark" --port "127.0.0.1:$rig_port" "$@" 2> "$work/says.log" &
+    local pid=$!
+    if wait_for_line "$work/says.log" "status line: $line" 10; then pass "$name: \"$line\""
+    else fail "$name: no line \"$line\""; grep "status line" "$work/says.log" | tail -2 | sed 's/^/    /'; fi
+    kill "$pid"; wait "$pid" 2> /dev/null || true
+}
+says "General on 28.300 LSB" 28300000 LSB 3000 \
+    "LSB on 28.300 MHz: data only for General; phone begins at 28.300 MHz, and LSB here reaches 28.297 MHz" \
+    --licence general
+says "Extra on 3.500 CW" 3500000 CW 500 \
+    "Outside Amateur Extra privileges: CW on 3.500 MHz reaches 3.49975 MHz; CW on 80 m begins at 3.500 MHz" \
+    --licence extra
+says "General on 10.120 AM" 10120000 AM 6000 "Outside General privileges: no phone on 30 m" --licence general
+says "Class N on 29.005 FM" 29005000 FM 16000 \
+    "Outside Class N privileges: FM needs 16 kHz; 28.000-29.000 MHz allows at most 7 kHz" --licence de:n
+says "General on 60 m, a plan without it" 5351500 USB 2400 \
+    "No licence privileges shown for 5.3515 MHz: the United States plan has no rows for 60 m" --licence general
+says "a plan file's 60 m channel, USB on its dial" 5330500 USB 2400 \
+    "Data on 60 m: at most 2.8 kHz wide for Class A; at most 100 W ERP on 5.3305-5.3335 MHz" \
+    --plan "$work/sixty.json" --licence zz:a
+says "a plan file's 60 m channel, USB on its centre" 5332000 USB 2400 \
+    "Outside Class A privileges: USB on 5.332 MHz reaches 5.3344 MHz; phone on 60 m ends at 5.3335 MHz" \
+    --plan "$work/sixty.json" --licence zz:a
+says "a class with nothing on 60 m" 5330500 USB 2400 "Outside Class B privileges: 60 m is not open to Class B" \
+    --plan "$work/sixty.json" --licence zz:b
+kill_rigctld
+
 finish
