@@ -28,4 +28,16 @@ struct PollMemory
     // When the poll last took or dropped bytes: what comes in right behind
     // them still belongs to the same transmission.
     Clock::time_point lastTaken = Clock::time_point::min();
+
+    // The count is not known to be in step with the radio's records (a record
+    // was given up, answers owed were forgiven, or a record failed its
+    // checks): a record is read again only once answers have proved where
+    // they begin (pollstatus.h says how).
+    bool proving = false;
+    // Answers in a row that proved themselves since the proof began.
+    int provenInARow = 0;
+    // When the oldest request still owed was written: an answer owed is
+    // waited for kRestOfRecordPatience from then at least, also from a radio
+    // never heard yet.
+    Clock::time_point askedAt = Clock::time_point::min();
 };

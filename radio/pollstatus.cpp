@@ -1,5 +1,7 @@
 #include "pollstatus.h"
 
+#include "ft1000drecord.h"
+
 #include <algorithm>
 
 namespace {
@@ -19,6 +21,16 @@ void dropWaiting(SerialLink &link)
     link.discardWaiting();
     link.poll.heldBytes = 0;
     link.poll.lastTaken = link.now();
+}
+
+// From now on a record is read only once answers have proved where they
+// begin; nothing is owed any more, and what waits is the next poll's to drop.
+void startProving(PollMemory &poll)
+{
+    poll.proving = true;
+    poll.provenInARow = 0;
+    poll.answersOwed = 0;
+    poll.tailOwed = 0;
 }
 
 // The count at which the oldest owed record is whole in the buffer (behind
@@ -44,6 +56,11 @@ std::optional<RadioStatus> takeRecords(SerialLink &link)
     std::optional<RadioStatus> newest;
     while (poll.answersOwed > 0 && bytes.size() - at >= kReplyLength) {
         newest = decodeStatus(QByteArrayView(bytes).sliced(at, kReplyLength));
+        if (!isRecordTheRadioCanSend(*newest)) {
+            // Not read from where a record begins: the count is out of step.
+            startProving(poll);
+            return std::nullopt;
+        }
         at += kReplyLength;
         --poll.answersOwed;
     }
@@ -119,6 +136,97 @@ PollOutcome waitForRecord(SerialLink &link)
     return {takeRecords(link), counter};
 }
 
+// A proof failed: the answer did not come as one record alone.
+PollOutcome framingFault(SerialLink &link, int counter)
+{
+    startProving(link.poll);
+    return {std::nullopt, counter};
+}
+
+// Takes the answer that came as one burst of exactly one record. It is read
+// only when it passes the record's checks and is the kProofsInARow-th such
+// answer in a row.
+PollOutcome takeProof(SerialLink &link, int counter)
+{
+    PollMemory &poll = link.poll;
+    const QByteArray bytes = link.takeAll();
+    poll.heldBytes = 0;
+    poll.lastTaken = link.now();
+    poll.answersOwed = 0;
+    if (bytes.size() != kReplyLength)
+        return framingFault(link, counter);  // more came between the count and the take
+    const RadioStatus status = decodeStatus(bytes);
+    if (!isRecordTheRadioCanSend(status))
+        return framingFault(link, counter);
+    if (++poll.provenInARow < kProofsInARow)
+        return {std::nullopt, counter};
+    poll.proving = false;
+    poll.provenInARow = 0;
+    return {status, counter};
+}
+
+// Watches, within one bound, for the answer to the request written at
+// poll.askedAt: its first byte not before the radio can have had the request,
+// its bytes back to back (no gap of kQuietGap), exactly kReplyLength of them,
+// then the line quiet for kQuietGap. The quiet behind a record whose last
+// byte is in by the bound is watched past the bound.
+PollOutcome watchForProof(SerialLink &link)
+{
+    PollMemory &poll = link.poll;
+    const auto start = link.now();
+    const auto bound = start + kQuerySlot * kQueryBound;
+    int counter = 0;
+    qint64 seen = 0;
+    for (;;) {
+        ++counter;
+        const qint64 count = countWaiting(link);
+        const auto now = link.now();
+        if (count > kReplyLength)
+            return framingFault(link, counter);  // a late rest, or an answer more, came with it
+        if (seen == 0 && count > 0 && now < poll.askedAt + kEarliestAnswerByte)
+            return framingFault(link, counter);  // came before the radio could have the request
+        seen = count;
+        const bool quiet = count > 0 && now >= poll.lastHeard + kQuietGap;
+        if (quiet)
+            return count == kReplyLength ? takeProof(link, counter) : framingFault(link, counter);
+        if (count < kReplyLength && (counter > kQueryBound || now >= bound)) {
+            // Part-way in at the bound: the rest would come unwatched. None
+            // of it yet: the answer stays owed, and the next poll watches on.
+            return count > 0 ? framingFault(link, counter) : PollOutcome{std::nullopt, counter};
+        }
+        auto until = count > 0 ? poll.lastHeard + kQuietGap : bound;
+        if (count < kReplyLength)
+            until = std::min(until, bound);
+        link.waitForBytes(until);
+        const auto slotsPassed = (link.now() - start) / kQuerySlot;
+        counter = static_cast<int>(std::clamp<std::int64_t>(slotsPassed, counter, kQueryBound));
+    }
+}
+
+// A poll while the count is not known to be in step (see pollstatus.h).
+PollOutcome provingPoll(SerialLink &link, qint64 waiting)
+{
+    PollMemory &poll = link.poll;
+    if (waiting > 0) {
+        // They came while no poll watched: where they began is not known.
+        poll.provenInARow = 0;
+        poll.answersOwed = 0;
+        if (dropLeftovers(link, waiting) == Leftovers::Noise)
+            return {std::nullopt, 0};
+    } else if (poll.answersOwed > 0) {
+        // Asked, and nothing came: a far end that is held up answers behind
+        // what it still holds, so a second request would only queue a second
+        // answer. Watch on; ask again only after the patience.
+        if (link.now() < std::max(poll.askedAt, poll.lastHeard) + kRestOfRecordPatience)
+            return watchForProof(link);
+        poll.provenInARow = 0;
+    }
+    link.write(kStatusRequest);
+    poll.answersOwed = 1;
+    poll.askedAt = link.now();
+    return watchForProof(link);
+}
+
 } // namespace
 
 PollOutcome pollStatusCounted(SerialLink &link)
@@ -130,16 +238,20 @@ PollOutcome pollStatusCounted(SerialLink &link)
     if (const auto seenQuiet = poll.lastTaken + kQuietGap; link.now() < seenQuiet)
         link.sleepUntil(seenQuiet);
     qint64 waiting = countWaiting(link);
+    if (poll.proving)
+        return provingPoll(link, waiting);
 
     const bool owing = poll.answersOwed > 0 || poll.tailOwed > 0;
-    if (owing && link.now() >= poll.lastHeard + kRestOfRecordPatience) {
-        // Quiet for so long that nothing owed is still coming: a record that
-        // stopped part-way lost its rest, and answers not begun were never sent.
+    if (owing && link.now() >= std::max(poll.lastHeard, poll.askedAt) + kRestOfRecordPatience) {
+        // Quiet for so long that a record that stopped part-way counts as
+        // having lost its rest, and answers not begun as never sent. Either
+        // may still come, late (a far end held up for longer), and where a
+        // record begins would then not be known: the count starts again only
+        // from answers that prove it.
         if (waiting > 0)
             dropWaiting(link);
-        waiting = 0;
-        poll.answersOwed = 0;
-        poll.tailOwed = 0;
+        startProving(poll);
+        return provingPoll(link, 0);
     }
 
     if (poll.tailOwed > 0 || (poll.answersOwed > 0 && waiting > 0)) {
@@ -151,6 +263,8 @@ PollOutcome pollStatusCounted(SerialLink &link)
         return {std::nullopt, 0};
 
     link.write(kStatusRequest);
+    if (poll.answersOwed == 0)
+        poll.askedAt = link.now();
     poll.answersOwed = std::min(poll.answersOwed + 1, kMostAnswersOwed);
     return waitForRecord(link);
 }

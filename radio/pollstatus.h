@@ -37,6 +37,12 @@ constexpr auto kFloodLook = 4 * kByteTime;  // 9.2 ms
 // (half a second), and as long as the window waits before it says the radio
 // is not heard.
 constexpr std::chrono::milliseconds kRestOfRecordPatience{1000};
+// The status request's five bytes take this long to cross the line: no byte
+// of its answer can come sooner after it is written.
+constexpr auto kEarliestAnswerByte = 5 * kByteTime;  // 11.5 ms
+// Answers that must prove where they begin, in a row, before the count is
+// trusted again; the last of them is the reading.
+constexpr int kProofsInARow = 2;
 // Requests counted as owed at most: a far end that answers none of them is
 // forgiven anyway once it has been quiet for kRestOfRecordPatience.
 constexpr int kMostAnswersOwed = 64;
@@ -75,10 +81,45 @@ struct PollOutcome
 //   poll asks again, and whatever comes still comes in whole records, read in
 //   the order they were asked for;
 // - only a line quiet for kRestOfRecordPatience after the last byte heard says
-//   that the rest of a record was lost (a byte dropped on the line): then
-//   what waits is dropped, nothing is owed any more, and the poll asks afresh.
-// So a pause inside a record costs ticks their readings, never their truth,
-// as long as it is shorter than kRestOfRecordPatience.
+//   that the rest of a record was lost (a byte dropped on the line), or that
+//   answers owed of which nothing came will not come: then what waits is
+//   dropped, nothing is owed any more, and the poll asks afresh, proving.
+// So a pause inside a record shorter than kRestOfRecordPatience costs ticks
+// their readings, never their truth.
+//
+// Proving. A give-up cannot know whether what it gave up is lost or only
+// held up for longer still: a stall may last any time. If it was held up,
+// the rest (k bytes, 1 to 15) comes later, and since the line carries bytes
+// in order, the answer to the next request comes behind it, often back to
+// back; counting alone would read the rest and the answer's head as one
+// record. So after a give-up, and after a record that fails its checks, the
+// count is not trusted until answers prove where they begin:
+// - the poll reads nothing until the line has been quiet for kQuietGap,
+//   drops what came, and only then asks; bytes that come while no poll
+//   watches are dropped the same way, and the proof starts over;
+// - an answer proves itself when it comes as one burst of exactly 16 bytes
+//   (no gap of kQuietGap inside it, its first byte not before the request can
+//   have reached the radio, kEarliestAnswerByte), the line is quiet for
+//   kQuietGap behind it, and it passes the record's checks
+//   (isRecordTheRadioCanSend: a mode the radio has, a frequency it can tune,
+//   the band code of the band the frequency lies in). A late rest in front of
+//   the answer makes the burst 16 + k bytes; a rest that ends alone makes a
+//   burst of k; either fails, and the poll drops and asks again;
+// - the one way a late rest still makes a burst of 16 is an answer that
+//   itself stops after exactly 16 - k bytes, right behind the rest. Its own
+//   rest is then owed, and comes in front of the next answer (or alone),
+//   which then fails in turn. So kProofsInARow answers must prove themselves
+//   in a row, and only the last is read: to be fooled, every one of them
+//   would have to stop at just the byte that makes the burst 16 long, and
+//   every such record would have to pass the checks;
+// - a request whose answer has not begun holds the next request back until
+//   the line has been quiet for kRestOfRecordPatience since it was written:
+//   a far end that is held up answers every request behind what it holds,
+//   and the answers queued meanwhile would only have to be dropped.
+// A healthy poll is not touched by any of this: the proof begins only after
+// a fault, and costs kProofsInARow - 1 ticks more than the fault itself.
+// A radio whose every answer is longer than 16 bytes is read again only once
+// it sends 16.
 //
 // Bytes waiting when nothing is owed were not asked for (bytes beyond an
 // answer's 16, noise). They are looked at once the line has been quiet for
@@ -94,7 +135,9 @@ struct PollOutcome
 // slept through would all have counted the same bytes, so the outcome is that
 // of a query in every slot, without burning a core while the radio is silent.
 // No poll takes longer than the look (at most kQuietGap + kSettleBound) and
-// one bound of 100 ms. The window does not process events during the wait.
+// one bound of 100 ms, and while proving kQuietGap more, to see the quiet
+// behind an answer whose last byte came just before the bound. The window
+// does not process events during the wait.
 // Throws SerialError when the port fails.
 PollOutcome pollStatusCounted(SerialLink &link);
 

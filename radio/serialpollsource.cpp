@@ -51,10 +51,9 @@ bool SerialPollSource::isOpen() const
 
 std::optional<RadioStatus> SerialPollSource::poll()
 {
-    std::optional<RadioStatus> status = pollStatus(m_link);
-    if (status && !isTunableByTheRadio(status->frequencyMHz))
-        return std::nullopt;
-    return status;
+    // The poll reads only records the radio can send (isRecordTheRadioCanSend):
+    // a frequency it cannot tune is one of the checks.
+    return pollStatus(m_link);
 }
 
 int SerialPollSource::tune(const TuneRequest &request)

@@ -1,6 +1,7 @@
 // The main window on a scripted port: its look, start-up, the tick, shutdown
 // and the errors the operator can cause.
 #include "answerdialog.h"
+#include "bandrows.h"
 #include "dialog.h"
 #include "fakelink.h"
 #include "dialwidget.h"
@@ -514,7 +515,8 @@ void TestForm1::readoutShowsTheWholeReading()
     auto s = startForm(QStringLiteral("1"));
     const RadioStatus status = decodeStatus(statusRecord(0, f));
     if (isTunableByTheRadio(status.frequencyMHz)) {
-        s->link->arrivalAtQuery[1] = statusRecord(0, f);
+        // With the band code the radio gives the band the frequency lies in.
+        s->link->arrivalAtQuery[1] = statusRecord(bandCodeForFrequency(status.frequencyMHz), f);
         s->form->tick();
     } else {
         s->form->showFrequency(status.frequencyMHz);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QtTest>
@@ -51,6 +52,10 @@ public:
     // The radio reads no request before this: those written earlier wait on
     // the line and are all answered then, back to back.
     Clock::time_point deafUntil{};
+    // A USB serial adapter between the radio and the port: it hands bytes on
+    // only when its latency timer runs out, every so often (0: the bytes come
+    // as they cross the line).
+    std::chrono::microseconds adapterLatency{};
     int requests = 0;
     Clock::time_point faultEnds{};  // when the last byte of the fault is in
 
@@ -96,10 +101,16 @@ private:
         start = std::max(start, m_lineFree);
         for (int i = 0; i < bytes.size(); ++i) {
             const auto due = start + (i + 1) * kByteTime;
+            auto handedOn = due;
+            if (adapterLatency.count() > 0) {
+                const auto since = due - Clock::time_point{};
+                handedOn = Clock::time_point{} + ((since + adapterLatency - Clock::duration(1)) / adapterLatency)
+                        * adapterLatency;
+            }
             auto &arrivals = m_link.timedArrivals;
-            auto it = std::upper_bound(arrivals.begin(), arrivals.end(), due,
+            auto it = std::upper_bound(arrivals.begin(), arrivals.end(), handedOn,
                                        [](Clock::time_point t, const auto &a) { return t < a.first; });
-            arrivals.insert(it, {due, bytes.mid(i, 1)});
+            arrivals.insert(it, {handedOn, bytes.mid(i, 1)});
             m_lineFree = due;
         }
     }
@@ -115,6 +126,7 @@ struct Tick
 {
     double shownMHz = 0;
     int newestRequest = -1;  // the last request written by the end of the tick
+    std::optional<double> readMHz;  // what this tick's poll read, if anything
 };
 
 std::vector<Tick> runTicks(FakeLink &link, ScriptedRadio &radio, int count,
@@ -127,9 +139,11 @@ std::vector<Tick> runTicks(FakeLink &link, ScriptedRadio &radio, int count,
         link.clock = std::max(link.clock, tickTime);
         if (before)
             before(i, link.clock);
-        if (const auto status = pollStatus(link))
+        const auto status = pollStatus(link);
+        if (status)
             shown = status->frequencyMHz;
-        ticks.push_back({shown, radio.requests - 1});
+        ticks.push_back({shown, radio.requests - 1,
+                         status ? std::optional<double>(status->frequencyMHz) : std::nullopt});
     }
     return ticks;
 }
@@ -181,7 +195,11 @@ private slots:
     void floodIsDroppedWithoutHoldingMoreThanTheBuffer();
     void recordSplitByAPauseIsNeverReadFromTheWrongByte_data();
     void recordSplitByAPauseIsNeverReadFromTheWrongByte();
+    void restOfARecordLostIsGivenUpAfterAQuietLine_data();
     void restOfARecordLostIsGivenUpAfterAQuietLine();
+    void pollReadsOnlyRecordsTheRadioCanSend_data();
+    void pollReadsOnlyRecordsTheRadioCanSend();
+    void recordThatFailsItsChecksIsAFramingFault();
     void sourceGivesOnlyWhatTheRadioCanTune_data();
     void sourceGivesOnlyWhatTheRadioCanTune();
     void radioThatStopsReadingNeverShowsTwoAnswersAsOne_data();
@@ -429,8 +447,11 @@ void TestRadio::dialIsTrueAgainSoonAfterAFault()
     for (int i = 0; i < kFaultTick; ++i)
         QCOMPARE(ticks[size_t(i)].shownMHz, decodeStatus(ScriptedRadio::recordFor(i)).frequencyMHz);
     // Counted from the tick in which the fault is over: the radio's answer
-    // is in however late, or the noise has passed.
-    const int faultOver = std::max<int>(kFaultTick, int((radio.faultEnds - Clock::time_point{}) / 100ms));
+    // is in however late, or the noise has passed, or, for an answer that
+    // lost bytes, the line has been quiet long enough behind it for the poll
+    // to give its rest up.
+    const auto over = radio.faultEnds + (keep < kReplyLength ? kRestOfRecordPatience : Clock::duration{});
+    const int faultOver = std::max<int>(kFaultTick, int((over - Clock::time_point{}) / 100ms));
     const int needed = ticksUntilTrue(ticks, faultOver);
     QVERIFY2(needed <= kMostTicks, qPrintable(QStringLiteral("true again only after %1 ticks").arg(needed)));
     // And it stays in step: the last ticks show the answers to their own requests.
@@ -495,9 +516,22 @@ void TestRadio::recordSplitByAPauseIsNeverReadFromTheWrongByte_data()
 {
     QTest::addColumn<int>("pauseAfter");  // bytes of the answer in before the pause
     QTest::addColumn<int>("pauseMs");     // longer than the 100 ms wait
+    QTest::addColumn<int>("adapterMs");   // a USB adapter's latency timer (0: none)
     for (const int after : {1, 6, 10, 15}) {
         for (const int pause : {150, 500, 900})
-            QTest::addRow("%d bytes, %d ms, the rest", after, pause) << after << pause;
+            QTest::addRow("%d bytes, %d ms, the rest", after, pause) << after << pause << 0;
+    }
+    // Longer than the patience: the poll gives the record up and asks again,
+    // and the late rest comes back to back with the answer to that request.
+    for (const int after : {1, 6, 10, 15}) {
+        for (const int pause : {1050, 1500, 3000, 5000})
+            QTest::addRow("%d bytes, %d ms, the rest", after, pause) << after << pause << 0;
+    }
+    // Through an adapter that hands bytes on every 16 ms (an FTDI's default
+    // latency timer): the record cut in two arrives in chunks of up to seven bytes.
+    for (const int after : {3, 9, 14}) {
+        for (const int pause : {300, 1500, 5000})
+            QTest::addRow("%d bytes, %d ms, the rest, in 16 ms chunks", after, pause) << after << pause << 16;
     }
 }
 
@@ -508,6 +542,7 @@ void TestRadio::recordSplitByAPauseIsNeverReadFromTheWrongByte()
 {
     QFETCH(int, pauseAfter);
     QFETCH(int, pauseMs);
+    QFETCH(int, adapterMs);
     constexpr int kSplitTick = 3;
     constexpr int kMostTicks = 3;
     FakeLink link;
@@ -515,18 +550,32 @@ void TestRadio::recordSplitByAPauseIsNeverReadFromTheWrongByte()
     radio.faultyRequest = kSplitTick;
     radio.pauseAfter = pauseAfter;
     radio.pause = std::chrono::milliseconds(pauseMs);
-    const auto ticks = runTicks(link, radio, kSplitTick + pauseMs / 100 + 10);
+    radio.adapterLatency = std::chrono::milliseconds(adapterMs);
+    const auto ticks = runTicks(link, radio, kSplitTick + pauseMs / 100 + 12);
 
+    const double splitMHz = decodeStatus(ScriptedRadio::recordFor(kSplitTick)).frequencyMHz;
+    int splitRead = 0;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         bool sent = false;
         for (int r = 0; r <= ticks[i].newestRequest; ++r)
             sent = sent || ticks[i].shownMHz == decodeStatus(ScriptedRadio::recordFor(r)).frequencyMHz;
         QVERIFY2(sent, qPrintable(QStringLiteral("tick %1 shows %2 MHz, a record the radio never sent")
                                       .arg(i).arg(ticks[i].shownMHz, 0, 'f', 10)));
+        splitRead += ticks[i].readMHz == splitMHz ? 1 : 0;
     }
-    // The split answer's request is not answered by anything else: nothing
-    // is asked while its rest is owed.
-    QCOMPARE(ticks[kSplitTick + pauseMs / 100 - 1].newestRequest, kSplitTick);
+    const auto patience = int(kRestOfRecordPatience / 100ms);
+    if (pauseMs < kRestOfRecordPatience.count()) {
+        // The split answer's request is not answered by anything else: nothing
+        // is asked while its rest is owed, and the record is read once, whole.
+        QCOMPARE(ticks[kSplitTick + pauseMs / 100 - 1].newestRequest, kSplitTick);
+        QCOMPARE(splitRead, 1);
+    } else {
+        // Nothing is asked before the line has been quiet for the patience...
+        QCOMPARE(ticks[kSplitTick + patience - 1].newestRequest, kSplitTick);
+        // ...then the radio is asked again, before the rest has come.
+        QVERIFY(ticks[kSplitTick + patience + 2].newestRequest > kSplitTick);
+        QVERIFY(splitRead <= 1);
+    }
     // Once the rest is in, the display is true again soon and stays so.
     const int pauseOver = int((radio.faultEnds - Clock::time_point{}) / 100ms);
     const int needed = ticksUntilTrue(ticks, pauseOver);
@@ -535,22 +584,125 @@ void TestRadio::recordSplitByAPauseIsNeverReadFromTheWrongByte()
              decodeStatus(ScriptedRadio::recordFor(ticks.back().newestRequest)).frequencyMHz);
 }
 
+void TestRadio::restOfARecordLostIsGivenUpAfterAQuietLine_data()
+{
+    QTest::addColumn<int>("keep");       // bytes of the answer that come; the rest is lost
+    QTest::addColumn<int>("adapterMs");  // a USB adapter's latency timer (0: none)
+    QTest::newRow("1 of 16") << 1 << 0;
+    QTest::newRow("10 of 16") << 10 << 0;
+    QTest::newRow("15 of 16") << 15 << 0;
+    QTest::newRow("10 of 16, in 16 ms chunks") << 10 << 16;
+}
+
 // A record that stops part-way and never goes on (a byte lost on the line)
 // holds the requests back only until the line has been quiet for the patience.
 void TestRadio::restOfARecordLostIsGivenUpAfterAQuietLine()
 {
+    QFETCH(int, keep);
+    QFETCH(int, adapterMs);
     FakeLink link;
     ScriptedRadio radio(link);
     radio.faultyRequest = 2;
-    radio.keep = 10;
+    radio.keep = keep;
+    radio.adapterLatency = std::chrono::milliseconds(adapterMs);
     const int patienceTicks = int(kRestOfRecordPatience / 100ms);
     const auto ticks = runTicks(link, radio, 2 + patienceTicks + 4);
-    // Nothing asked while the rest might still come...
-    QCOMPARE(ticks[size_t(patienceTicks)].newestRequest, 2);
-    // ...then asked afresh, and in step again.
+    // Nothing asked while the rest might still come (its head ended at 0.22-0.25 s)...
+    QCOMPARE(ticks[size_t(2 + patienceTicks)].newestRequest, 2);
+    // ...then asked afresh in the first tick after the quiet second, and in step again.
+    QCOMPARE(ticks[size_t(3 + patienceTicks)].newestRequest, 3);
     QCOMPARE(ticks.back().shownMHz,
              decodeStatus(ScriptedRadio::recordFor(ticks.back().newestRequest)).frequencyMHz);
     QCOMPARE(ticks.back().newestRequest, 5);
+}
+
+// The record's own redundancy: a mode the radio has, a frequency it can tune,
+// and inside an amateur band the band code the radio gives that band (the
+// dial's band table: 160 m 4, 80 m 8, 40 m 11, 30 m 14, 20 m 17, 17 m 20,
+// 15 m 22, 12 m 25, 10 m 27 below 29 MHz and 28 above). Outside every band
+// the code is not checked: nothing says which one the radio sends there.
+void TestRadio::pollReadsOnlyRecordsTheRadioCanSend_data()
+{
+    QTest::addColumn<double>("mhz");
+    QTest::addColumn<int>("bandCode");
+    QTest::addColumn<int>("byte7");
+    QTest::addColumn<bool>("reading");
+
+    QTest::newRow("14.25 MHz, code 17, USB") << 14.25 << 17 << 0x01 << true;
+    QTest::newRow("14.25 MHz, code 17, PKT") << 14.25 << 17 << 0x06 << true;
+    QTest::newRow("14.25 MHz, code 17, top bits of the mode byte set") << 14.25 << 17 << 0x82 << true;
+    QTest::newRow("14.25 MHz, code 17, no mode (7)") << 14.25 << 17 << 0x07 << false;
+    QTest::newRow("14.25 MHz, code 17, no mode (0xFF)") << 14.25 << 17 << 0xFF << false;
+    QTest::newRow("14.25 MHz with 160 m's code 4") << 14.25 << 4 << 0x01 << false;
+    QTest::newRow("14.25 MHz with code 0") << 14.25 << 0 << 0x01 << false;
+    QTest::newRow("1.8 MHz, code 4, the band's lower end") << 1.8 << 4 << 0x00 << true;
+    QTest::newRow("2.0 MHz, code 4, the band's upper end") << 2.0 << 4 << 0x00 << true;
+    QTest::newRow("1.96608 MHz with code 0") << 1.96608 << 0 << 0x00 << false;
+    QTest::newRow("3.6 MHz with code 0") << 3.6 << 0 << 0x00 << false;
+    QTest::newRow("3.93216 MHz with code 0") << 3.93216 << 0 << 0x00 << false;
+    QTest::newRow("7.03 MHz, code 11") << 7.03 << 11 << 0x02 << true;
+    QTest::newRow("10.12 MHz, code 14") << 10.12 << 14 << 0x02 << true;
+    QTest::newRow("18.1 MHz, code 20") << 18.1 << 20 << 0x01 << true;
+    QTest::newRow("21.2 MHz, code 22") << 21.2 << 22 << 0x01 << true;
+    QTest::newRow("24.95 MHz, code 25") << 24.95 << 25 << 0x01 << true;
+    QTest::newRow("28.5 MHz, code 27") << 28.5 << 27 << 0x01 << true;
+    QTest::newRow("28.5 MHz with code 28") << 28.5 << 28 << 0x01 << false;
+    QTest::newRow("29.0 MHz, code 27") << 29.0 << 27 << 0x03 << true;
+    QTest::newRow("29.0 MHz, code 28") << 29.0 << 28 << 0x03 << true;
+    QTest::newRow("29.6 MHz, code 28") << 29.6 << 28 << 0x04 << true;
+    QTest::newRow("29.6 MHz with code 27") << 29.6 << 27 << 0x04 << false;
+    // General coverage: any code.
+    QTest::newRow("1.7 MHz, code 4 (below 160 m)") << 1.7 << 4 << 0x00 << true;
+    QTest::newRow("5.0 MHz, code 0") << 5.0 << 0 << 0x03 << true;
+    QTest::newRow("14.36 MHz, code 17 (above 20 m)") << 14.36 << 17 << 0x01 << true;
+    QTest::newRow("26.2144 MHz, code 40") << 26.2144 << 40 << 0x00 << true;
+    QTest::newRow("0.1 MHz, code 0, the lowest") << 0.1 << 0 << 0x00 << true;
+    QTest::newRow("0.09999 MHz") << 0.09999 << 0 << 0x00 << false;
+    QTest::newRow("30.00001 MHz") << 30.00001 << 0 << 0x00 << false;
+}
+
+void TestRadio::pollReadsOnlyRecordsTheRadioCanSend()
+{
+    QFETCH(double, mhz);
+    QFETCH(int, bandCode);
+    QFETCH(int, byte7);
+    QFETCH(bool, reading);
+    FakeLink link;
+    const QByteArray record = statusRecord(std::uint8_t(bandCode), frequencyField(mhz), std::uint8_t(byte7));
+    link.arrivalAtQuery[1] = record;
+    const std::optional<RadioStatus> status = pollStatus(link);
+    QCOMPARE(status.has_value(), reading);
+    if (status)
+        QCOMPARE(status->frequencyMHz, decodeStatus(record).frequencyMHz);
+    QVERIFY(link.buffer.isEmpty());
+}
+
+// A record that fails its checks says that the count is out of step with the
+// radio's records: what waits is dropped, and the poll reads again only what
+// proves where it begins. Here the late rest of a record that failed (a head
+// of noise counted as its first bytes) comes back to back with the answer
+// to the next request, which must not be read from the wrong byte.
+void TestRadio::recordThatFailsItsChecksIsAFramingFault()
+{
+    FakeLink link;
+    ScriptedRadio radio(link);
+    // Before the first answer, eight bytes of noise: counted as the head of
+    // the answer, they make a record of 14.2 MHz on 20 m whose mode byte
+    // says no mode.
+    const QByteArray noise = statusRecord(17, frequencyField(14.2), 0x07).left(8);
+    link.timedArrivals.emplace_back(Clock::time_point{} + 1ms, noise);
+    const auto ticks = runTicks(link, radio, 12);
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        if (!ticks[i].readMHz)
+            continue;
+        bool sent = false;
+        for (int r = 0; r <= ticks[i].newestRequest; ++r)
+            sent = sent || *ticks[i].readMHz == decodeStatus(ScriptedRadio::recordFor(r)).frequencyMHz;
+        QVERIFY2(sent, qPrintable(QStringLiteral("tick %1 read %2 MHz, a record the radio never sent")
+                                      .arg(i).arg(*ticks[i].readMHz, 0, 'f', 10)));
+    }
+    QVERIFY(!ticks[0].readMHz);
+    QVERIFY(ticksUntilTrue(ticks, 1) <= 3);
 }
 
 void TestRadio::sourceGivesOnlyWhatTheRadioCanTune_data()
