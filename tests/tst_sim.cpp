@@ -191,6 +191,7 @@ void TestSim::pausesInsideRecords_data()
     QTest::addColumn<int>("longestMs");
     QTest::newRow("pause 100 500") << 100 << 500;
     QTest::newRow("pause 30 500") << 30 << 500;
+    QTest::newRow("pause 30 5000 (seconds, longer than the program's patience)") << 30 << 5000;
     QTest::newRow("pause 30 0 (no time)") << 30 << 0;
     QTest::newRow("pause 0 500") << 0 << 500;
 }
