@@ -1,10 +1,12 @@
 // Records split by pauses: the real serial link and poll against ft1000d-sim
 // at the real line rate, one poll every 100 ms as the window's timer runs
 // them, while the radio pauses inside 30 % of its records for up to half a
-// second and is retuned at random. Prints the count of readings, of wrong
-// readings (a reading that differs from every record the radio sent: band
-// code, frequency and mode together), of ticks without a reading, and the
-// longest poll.
+// second (or as told: pauses longer than the poll's one-second patience make
+// it give records up and prove the framing again) and is retuned at random.
+// Prints the count of readings and readings a second, of wrong readings (a
+// reading that differs from every record the radio sent: band code,
+// frequency and mode together), of ticks without a reading, and the longest
+// poll.
 //   bench_split [--seconds N] [--percent P] [--pause-ms MS]   (600 s, 30 %, 500 ms)
 #include "pollstatus.h"
 #include "qtseriallink.h"
@@ -63,16 +65,31 @@ int main(int argc, char **argv)
     int seconds = 600;
     int percent = 30;
     int pauseMs = 500;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seconds") == 0)
+    const char *const usage =
+        "usage: bench_split [--seconds N] [--percent 0-100] [--pause-ms 0-60000]\n"
+        "  Polls ft1000d-sim every 100 ms for N seconds (600) while it pauses inside\n"
+        "  PERCENT %% of its records (30) for up to MS ms each (500), and counts the\n"
+        "  readings that differ from every record it sent (must be 0).\n";
+    bool bad = false;
+    for (int i = 1; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(usage);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            bad = true;
+        } else if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--percent") == 0)
+        } else if (std::strcmp(argv[i], "--percent") == 0) {
             percent = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--pause-ms") == 0)
+        } else if (std::strcmp(argv[i], "--pause-ms") == 0) {
             pauseMs = std::atoi(argv[i + 1]);
+        } else {
+            bad = true;
+        }
     }
-    if (seconds <= 0 || percent < 0 || percent > 100 || pauseMs < 0) {
-        std::fprintf(stderr, "usage: bench_split [--seconds N] [--percent 0-100] [--pause-ms MS]\n");
+    if (bad || seconds <= 0 || percent < 0 || percent > 100 || pauseMs < 0 || pauseMs > 60000) {
+        std::fprintf(stderr, usage);
         return 2;
     }
 
@@ -132,8 +149,9 @@ int main(int argc, char **argv)
                 seconds, pauseMs, percent);
     std::printf("  records sent %d, of them paused inside %d\n", counter(status, "answers"),
                 counter(status, "pauses"));
-    std::printf("  ticks %ld: readings %ld, wrong readings %ld (must be 0), ticks without a reading %ld\n",
-                readings + without, readings, wrong, without);
+    std::printf("  ticks %ld: readings %ld (%.2f a second), wrong readings %ld (must be 0), ticks without a"
+                " reading %ld\n",
+                readings + without, readings, double(readings) / seconds, wrong, without);
     // How long a poll held the tick: the wait's bound is 100 ms, and a poll
     // right behind an answer taken first lets the line show its quiet (18 ms).
     std::sort(pollMs.begin(), pollMs.end());
