@@ -244,14 +244,20 @@ PollOutcome pollStatusCounted(SerialLink &link)
     const bool owing = poll.answersOwed > 0 || poll.tailOwed > 0;
     if (owing && link.now() >= std::max(poll.lastHeard, poll.askedAt) + kRestOfRecordPatience) {
         // Quiet for so long that a record that stopped part-way counts as
-        // having lost its rest, and answers not begun as never sent. Either
-        // may still come, late (a far end held up for longer), and where a
-        // record begins would then not be known: the count starts again only
-        // from answers that prove it.
+        // having lost its rest, and answers not begun as never sent.
+        const bool partWay = poll.tailOwed > 0 || waiting > 0;
         if (waiting > 0)
             dropWaiting(link);
-        startProving(poll);
-        return provingPoll(link, 0);
+        if (partWay) {
+            // The rest may still come, late (a far end held up for longer),
+            // and where a record begins would then not be known: the count
+            // starts again only from answers that prove it.
+            startProving(poll);
+            return provingPoll(link, 0);
+        }
+        // Answers not begun that come after all come whole, in order: the
+        // count stays in step with them.
+        poll.answersOwed = 0;
     }
 
     if (poll.tailOwed > 0 || (poll.answersOwed > 0 && waiting > 0)) {

@@ -80,10 +80,16 @@ struct PollOutcome
 // - an answer owed of which not one byte has come holds nothing up: the next
 //   poll asks again, and whatever comes still comes in whole records, read in
 //   the order they were asked for;
-// - only a line quiet for kRestOfRecordPatience after the last byte heard says
-//   that the rest of a record was lost (a byte dropped on the line), or that
-//   answers owed of which nothing came will not come: then what waits is
-//   dropped, nothing is owed any more, and the poll asks afresh, proving.
+// - only a line quiet for kRestOfRecordPatience after the last byte heard
+//   (and after the oldest request owed) says that the rest of a record was
+//   lost (a byte dropped on the line), or that answers owed of which nothing
+//   came will not come: then what waits is dropped, nothing is owed any more,
+//   and the poll asks afresh; after a record given up part-way, proving.
+//   Answers of which nothing came need no proof: should they come after all,
+//   they come whole and in order, and the count reads the first of them.
+// - every record read by the count passes the record's checks
+//   (isRecordTheRadioCanSend); one that fails says the count is out of step:
+//   it is never a reading, and the poll goes on proving.
 // So a pause inside a record shorter than kRestOfRecordPatience costs ticks
 // their readings, never their truth.
 //
@@ -92,8 +98,8 @@ struct PollOutcome
 // the rest (k bytes, 1 to 15) comes later, and since the line carries bytes
 // in order, the answer to the next request comes behind it, often back to
 // back; counting alone would read the rest and the answer's head as one
-// record. So after a give-up, and after a record that fails its checks, the
-// count is not trusted until answers prove where they begin:
+// record. So after a record is given up, and after one that fails its
+// checks, the count is not trusted until answers prove where they begin:
 // - the poll reads nothing until the line has been quiet for kQuietGap,
 //   drops what came, and only then asks; bytes that come while no poll
 //   watches are dropped the same way, and the proof starts over;
