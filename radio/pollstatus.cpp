@@ -166,37 +166,29 @@ PollOutcome takeProof(SerialLink &link, int counter)
 }
 
 // Watches, within one bound, for the answer to the request written at
-// poll.askedAt: its first byte not before the radio can have had the request,
-// its bytes back to back (no gap of kQuietGap), exactly kReplyLength of them,
-// then the line quiet for kQuietGap. The quiet behind a record whose last
-// byte is in by the bound is watched past the bound.
+// poll.askedAt: exactly kReplyLength bytes from the request on, the first not
+// before the radio can have had the request, then the line quiet for
+// kQuietGap. The quiet behind a record whose last byte is in by the bound is
+// watched past the bound.
 PollOutcome watchForProof(SerialLink &link)
 {
     PollMemory &poll = link.poll;
     const auto start = link.now();
     const auto bound = start + kQuerySlot * kQueryBound;
     int counter = 0;
-    qint64 seen = 0;
     for (;;) {
         ++counter;
         const qint64 count = countWaiting(link);
         const auto now = link.now();
         if (count > kReplyLength)
             return framingFault(link, counter);  // a late rest, or an answer more, came with it
-        if (seen == 0 && count > 0 && now < poll.askedAt + kEarliestAnswerByte)
+        if (count > 0 && now < poll.askedAt + kEarliestAnswerByte)
             return framingFault(link, counter);  // came before the radio could have the request
-        seen = count;
-        const bool quiet = count > 0 && now >= poll.lastHeard + kQuietGap;
-        if (quiet)
-            return count == kReplyLength ? takeProof(link, counter) : framingFault(link, counter);
-        if (count < kReplyLength && (counter > kQueryBound || now >= bound)) {
-            // Part-way in at the bound: the rest would come unwatched. None
-            // of it yet: the answer stays owed, and the next poll watches on.
-            return count > 0 ? framingFault(link, counter) : PollOutcome{std::nullopt, counter};
-        }
-        auto until = count > 0 ? poll.lastHeard + kQuietGap : bound;
-        if (count < kReplyLength)
-            until = std::min(until, bound);
+        if (count == kReplyLength && now >= poll.lastHeard + kQuietGap)
+            return takeProof(link, counter);
+        if (count < kReplyLength && (counter > kQueryBound || now >= bound))
+            return {std::nullopt, counter};  // the answer stays owed: the next poll watches on
+        const auto until = count == kReplyLength ? poll.lastHeard + kQuietGap : bound;
         link.waitForBytes(until);
         const auto slotsPassed = (link.now() - start) / kQuerySlot;
         counter = static_cast<int>(std::clamp<std::int64_t>(slotsPassed, counter, kQueryBound));
@@ -207,19 +199,22 @@ PollOutcome watchForProof(SerialLink &link)
 PollOutcome provingPoll(SerialLink &link, qint64 waiting)
 {
     PollMemory &poll = link.poll;
-    if (waiting > 0) {
-        // They came while no poll watched: where they began is not known.
-        poll.provenInARow = 0;
-        poll.answersOwed = 0;
-        if (dropLeftovers(link, waiting) == Leftovers::Noise)
-            return {std::nullopt, 0};
-    } else if (poll.answersOwed > 0) {
-        // Asked, and nothing came: a far end that is held up answers behind
-        // what it still holds, so a second request would only queue a second
-        // answer. Watch on; ask again only after the patience.
+    if (poll.answersOwed > 0) {
+        // Asked, and the answer is not whole yet: its rest may only be held
+        // up, and a far end that is held up answers behind what it holds, so
+        // a second request would only queue a second answer. Watch on; give
+        // it up only after the patience.
         if (link.now() < std::max(poll.askedAt, poll.lastHeard) + kRestOfRecordPatience)
             return watchForProof(link);
         poll.provenInARow = 0;
+        poll.answersOwed = 0;
+        if (waiting > 0)
+            dropWaiting(link);
+    } else if (waiting > 0) {
+        // Nobody asked for them: where they began is not known.
+        poll.provenInARow = 0;
+        if (dropLeftovers(link, waiting) == Leftovers::Noise)
+            return {std::nullopt, 0};
     }
     link.write(kStatusRequest);
     poll.answersOwed = 1;

@@ -101,27 +101,25 @@ struct PollOutcome
 // record. So after a record is given up, and after one that fails its
 // checks, the count is not trusted until answers prove where they begin:
 // - the poll reads nothing until the line has been quiet for kQuietGap,
-//   drops what came, and only then asks; bytes that come while no poll
-//   watches are dropped the same way, and the proof starts over;
-// - an answer proves itself when it comes as one burst of exactly 16 bytes
-//   (no gap of kQuietGap inside it, its first byte not before the request can
-//   have reached the radio, kEarliestAnswerByte), the line is quiet for
-//   kQuietGap behind it, and it passes the record's checks
+//   drops what came, and only then asks; bytes nobody asked for are dropped
+//   the same way, and the proof starts over;
+// - an answer proves itself when exactly 16 bytes come from the request on
+//   (none before the request can have reached the radio, kEarliestAnswerByte),
+//   the line is then quiet for kQuietGap, and the record passes its checks
 //   (isRecordTheRadioCanSend: a mode the radio has, a frequency it can tune,
 //   the band code of the band the frequency lies in). A late rest in front of
-//   the answer makes the burst 16 + k bytes; a rest that ends alone makes a
-//   burst of k; either fails, and the poll drops and asks again;
-// - the one way a late rest still makes a burst of 16 is an answer that
+//   the answer makes 16 + k bytes, and the poll drops and asks again. An
+//   answer paused inside is waited for as the count waits for one, and given
+//   up (the proof starting over) after kRestOfRecordPatience of quiet; no
+//   request is written meanwhile, since a far end that is held up answers
+//   every request behind what it holds;
+// - the one way a late rest still makes 16 bytes and quiet is an answer that
 //   itself stops after exactly 16 - k bytes, right behind the rest. Its own
 //   rest is then owed, and comes in front of the next answer (or alone),
 //   which then fails in turn. So kProofsInARow answers must prove themselves
 //   in a row, and only the last is read: to be fooled, every one of them
-//   would have to stop at just the byte that makes the burst 16 long, and
-//   every such record would have to pass the checks;
-// - a request whose answer has not begun holds the next request back until
-//   the line has been quiet for kRestOfRecordPatience since it was written:
-//   a far end that is held up answers every request behind what it holds,
-//   and the answers queued meanwhile would only have to be dropped.
+//   would have to stop at just the byte that makes 16, and every such record
+//   would have to pass the checks.
 // A healthy poll is not touched by any of this: the proof begins only after
 // a fault, and costs kProofsInARow - 1 ticks more than the fault itself.
 // A radio whose every answer is longer than 16 bytes is read again only once
