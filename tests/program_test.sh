@@ -166,4 +166,30 @@ else fail "serve: not remembered"; fi
 exits_cleanly "serve" "$pid"
 kill "$sim_pid" 2>/dev/null || true
 
+# Records held up inside for longer than the poll's one-second patience (a far
+# end that loses the processor for seconds): the poll gives them up and asks
+# again while their rest is still to come. Every reading shown must be a
+# frequency the radio was tuned to, never one read from the wrong byte.
+start_sim pauses
+echo "pause 40 3000" >&"$sim_fd"
+XDG_CONFIG_HOME="$work/config-pauses" QT_LOGGING_RULES="tunemark.tick.debug=true" \
+    "$tunemark" --port "$work/radio-pauses" 2> "$work/pauses.log" &
+pid=$!
+wait_for_line "$work/pauses.log" "tick: answer" 10
+tuned=" 14.25000 "
+for mhz in 7.03 21.2 3.59 28.4 10.12 18.1 5.5 24.95 1.85 26.2 14.07 29.5 0.9 7.2; do
+    tuned+="$(printf '%.5f' "$mhz") "
+    echo "freq $mhz" >&"$sim_fd"
+    sleep 1
+done
+readings=$(grep -c "answer, readout" "$work/pauses.log" || true)
+distinct=$(grep "answer, readout" "$work/pauses.log" | sed 's/.*readout //' | sort -u | wc -l)
+wrong=$(grep "answer, readout" "$work/pauses.log" | sed 's/.*readout //' | sort -u \
+        | while read -r shown; do [[ "$tuned" == *" $shown "* ]] || echo "$shown"; done)
+if [ -n "$wrong" ]; then fail "pauses: readouts the radio never sent: $(echo $wrong)"
+elif [ "$distinct" -lt 3 ]; then fail "pauses: the radio not followed, $readings readings of $distinct frequencies"
+else pass "pauses of up to 3 s inside 40 % of the records: $readings readings of $distinct frequencies, none the radio never sent"; fi
+exits_cleanly "pauses" "$pid"
+kill "$sim_pid" 2>/dev/null || true
+
 finish
