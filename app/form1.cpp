@@ -275,9 +275,12 @@ bool Form1::start(const std::optional<QString> &port)
         fail(problem);
         return false;
     }
-    m_source->setFailureHandler([this](const SourceError &error) { sourceFailed(error); });
+    m_sourceThread = std::make_unique<SourceThread>(*m_source);
+    connect(m_sourceThread.get(), &SourceThread::polled, this, &Form1::showPoll);
+    connect(m_sourceThread.get(), &SourceThread::reopened, this, &Form1::reopened);
+    connect(m_sourceThread.get(), &SourceThread::failed, this, &Form1::sourceFailed);
     try {
-        m_source->open();
+        m_sourceThread->open();
     } catch (const SourceError &error) {
         fail(error.message());
         return false;
@@ -295,16 +298,24 @@ bool Form1::start(const std::optional<QString> &port)
     return true;
 }
 
-void Form1::tick()
+bool Form1::tick()
 {
-    if (!Timer1->isActive() || m_inTick)
-        return;
-    m_inTick = true;
-    try {
-        // A tuning asked for since the last tick goes to the radio before it is read.
-        m_serving->beforePoll(*m_source);
-        const std::optional<RadioStatus> status = m_source->poll();
-        if (status) {
+    if (!Timer1->isActive() || m_lost || m_failed || !m_sourceThread)
+        return false;
+    // A tuning asked for since the last tick goes to the radio before it is
+    // read; a tick whose poll is still out lets the tuning wait for the next.
+    if (m_sourceThread->isPolling())
+        return false;
+    return m_sourceThread->poll(m_serving->tuningsForPoll());
+}
+
+void Form1::showPoll(const PollResult &result)
+{
+    m_serving->tuningsCarriedOut(result.tuneCodes);
+    if (result.failure) {
+        sourceFailed(*result.failure);
+    } else if (!m_lost && !m_failed) {
+        if (const std::optional<RadioStatus> &status = result.status) {
             showFrequency(status->frequencyMHz);
             applyStatus(m_dial, m_markers, *status);
             Frame1->repaintAreas(m_dial.face.takeDirty());
@@ -320,10 +331,8 @@ void Form1::tick()
         }
         // Other programs read what the window shows: nothing while the radio is not heard.
         m_serving->radioRead(m_statusLine->isSilent() ? std::nullopt : m_lastStatus);
-    } catch (const SourceError &error) {
-        sourceFailed(error);
     }
-    m_inTick = false;
+    emit tickShown();
 }
 
 void Form1::heard()
@@ -362,8 +371,7 @@ void Form1::lose(const SourceError &error)
         return;
     m_lost = true;
     Timer1->stop();
-    if (m_source->isOpen())
-        m_source->close();
+    m_sourceThread->close();
     // One line for the loss and one for the return, however long the wait.
     std::fprintf(stderr, "tunemark: %s\n", qPrintable(error.message()));
     setNoAnswer(error.waiting());
@@ -371,18 +379,29 @@ void Form1::lose(const SourceError &error)
     m_reconnect->start();
 }
 
-void Form1::tryReconnect()
+bool Form1::tryReconnect()
 {
-    if (!m_lost || !m_source->reopen())
-        return;
-    m_lost = false;
-    m_reconnect->stop();
-    std::fprintf(stderr, "tunemark: %s is back: following the radio again\n",
-                 qPrintable(m_source->place()));
-    // Grey until the radio answers through it.
-    m_ticksWithoutAnswer = kSilentTicks;
-    setNoAnswer(silenceText());
-    Timer1->start();
+    if (!m_lost || m_failed || !m_sourceThread)
+        return false;
+    // One attempt at a time: one still under way is this one.
+    if (!m_sourceThread->isReopening())
+        m_sourceThread->reopen();
+    return true;
+}
+
+void Form1::reopened(bool open)
+{
+    if (open && m_lost && !m_failed) {
+        m_lost = false;
+        m_reconnect->stop();
+        std::fprintf(stderr, "tunemark: %s is back: following the radio again\n",
+                     qPrintable(m_source->place()));
+        // Grey until the radio answers through it.
+        m_ticksWithoutAnswer = kSilentTicks;
+        setNoAnswer(silenceText());
+        Timer1->start();
+    }
+    emit reconnectTried(open);
 }
 
 void Form1::showFrequency(double frequencyMHz)
@@ -458,7 +477,10 @@ void Form1::shutdown()
 {
     Timer1->stop();
     m_reconnect->stop();
-    if (m_source && m_source->isOpen())
+    // Closes the source on its thread, after a poll still out.
+    if (m_sourceThread)
+        m_sourceThread->stop();
+    else if (m_source && m_source->isOpen())
         m_source->close();
 }
 

@@ -8,6 +8,7 @@
 #include "portentry.h"
 #include "radiostatus.h"
 #include "seriallink.h"
+#include "sourcethread.h"
 #include "statussource.h"
 
 #include <QTime>
@@ -30,8 +31,10 @@ class QTimer;
 
 // "Transceiver Tunemark": the main window. It owns the source of the radio's
 // status (a serial port or a rigctld), the timer, the dial and the memory of
-// where the operator was, for the program's whole life. Everything runs on the window thread: start-up, the 100 ms tick,
-// the buttons and shutdown.
+// where the operator was, for the program's whole life. Start-up, the 100 ms
+// tick, the buttons and shutdown run on the window thread; the source is
+// read on a thread of its own (SourceThread), so that nothing here waits for
+// the radio.
 class Form1 final : public QWidget
 {
     Q_OBJECT
@@ -59,15 +62,24 @@ public:
     bool start(const std::optional<QString> &port = std::nullopt);
     bool startCancelled() const { return m_startCancelled; }
 
-    // One tick: poll the radio and, when it answered, move the display.
+    // One tick: ask the source's thread for a poll (with the tuning due, if
+    // any) and return at once; a tick whose poll is still out does nothing.
+    // The poll's result, when it comes, moves the display in the tick's
+    // order (showPoll), and tickShown() follows.
     // Before the first answer, and once kSilentTicks ticks have passed without
     // one, the status line says so ("No answer from the radio since 21:04:17").
     // A port or daemon that goes away is waited for (see tryReconnect).
-    void tick();
+    // True when a poll was asked for.
+    bool tick();
+    // The finished poll: the tunings' codes, then the readout, pointer, notes
+    // and markers from the status, and what the server tells its clients.
+    void showPoll(const PollResult &result);
 
-    // While the port or daemon is lost: one attempt to open it again, as its
-    // timer makes about once a second. Back, the ticks go on.
-    void tryReconnect();
+    // While the port or daemon is lost: one attempt to open it again, on the
+    // source's thread, as its timer makes about once a second. Back, the
+    // ticks go on. True when an attempt was started or is under way;
+    // reconnectTried() says how it went.
+    bool tryReconnect();
     bool isWaitingForSource() const { return m_lost; }
 
     // How an error is put to the operator; a message box unless replaced.
@@ -115,6 +127,10 @@ signals:
     // The operator chose a licence class from the dial's menu.
     void licenceClassChosen(const QString &choice);
     void colourBlindChosen(bool on);
+    // A poll's result has been shown (or found empty): one a tick.
+    void tickShown();
+    // An attempt to reopen a lost source has ended.
+    void reconnectTried(bool back);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -129,6 +145,7 @@ private:
     void notHeard();
     QString silenceText() const;
     void lose(const SourceError &error);
+    void reopened(bool open);
     void shutdown();
     QString deviceFor(const PortEntry &entry, QString *problem) const;
     std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
@@ -138,6 +155,8 @@ private:
 
     std::unique_ptr<SerialLink> m_link;
     std::unique_ptr<StatusSource> m_source;  // uses m_link when it is a serial port
+    // Reads m_source; goes before it and the link.
+    std::unique_ptr<SourceThread> m_sourceThread;
     // Shared with Frame1, a child widget that Qt deletes only after these
     // members are gone: the dial must not go before the frame that paints it.
     std::shared_ptr<Dial> m_dialData;
@@ -145,7 +164,6 @@ private:
     MarkerMemory m_markers;
     std::function<void(const QString &)> m_presentError;
     bool m_failed = false;
-    bool m_inTick = false;
     std::vector<LicencePlan> m_plans;
     int m_planIndex = 0;    // the plan the dial shows: the chosen class's, or the US plan
     int m_classIndex = -1;  // the plan's class, or -1 for none

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -23,9 +24,10 @@ class QWidget;
 // the readout, which takes a typed frequency when tuning is allowed and is
 // read-only otherwise.
 //
-// The window calls beforePoll() in each tick just before it polls, so that a
-// tuning (a client's, or the operator's typed one) reaches the radio between
-// two polls, and radioRead() after the tick with what it shows.
+// The window hands the source tuningsForPoll() with each tick's poll, so that
+// a tuning (the operator's typed one, or a client's) reaches the radio between
+// two polls; their codes come back with the poll (tuningsCarriedOut()), and
+// radioRead() follows with what the tick shows.
 class Serving final : public QObject
 {
     Q_OBJECT
@@ -45,9 +47,11 @@ public:
     // The address the menu item serves on (the last one given).
     void setMenuAddress(const ServeAddress &address) { m_menuAddress = address; }
 
-    // Carries out the operator's typed frequency, or one client's tuning.
-    // Throws what the source throws (a port that went away).
-    void beforePoll(StatusSource &source);
+    // What the next poll carries out before it reads the radio: the
+    // operator's typed frequency, or else one client's tuning; at most one.
+    std::vector<TuneRequest> tuningsForPoll();
+    // The codes of what tuningsForPoll() handed out, in its order.
+    void tuningsCarriedOut(const std::vector<int> &codes);
     // The radio as the window shows it after a tick: its status while heard.
     void radioRead(const std::optional<RadioStatus> &heard);
 
@@ -80,6 +84,9 @@ private:
     QString m_problem;  // why serving failed
     QString m_said;     // a passing message about a typed entry
     std::optional<TuneRequest> m_typed;
+    // What the poll now out carries out: the typed frequency, or a client's tuning.
+    std::optional<TuneRequest> m_typedHandedOut;
+    bool m_clientTuningHandedOut = false;
     bool m_heard = false;
     QString m_reading;  // the readout's text for the last reading heard
 };

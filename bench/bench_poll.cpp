@@ -3,6 +3,7 @@
 // read against the simulated radio at the real line rate. Prints figures only.
 #include "answerdialog.h"
 #include "form1.h"
+#include "showntick.h"
 #include "pollstatus.h"
 #include "qtseriallink.h"
 #include "simradio.h"
@@ -136,7 +137,7 @@ void lastByteToReadout(QApplication &app)
             lastByteIn = Clock::now();
             write(master, record.constData() + kReplyLength - 1, 1);
         });
-        form.tick();
+        tickAndShow(form);
         radio.join();
         latencies.push_back(Ms(shown - lastByteIn.load()).count());
     }

@@ -64,6 +64,13 @@ QtSerialLink::QtSerialLink(QObject *parent) : QObject(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onErrorOccurred);
 }
 
+void QtSerialLink::runOn(QThread *thread)
+{
+    // The port is a member, not a child: it moves on its own.
+    moveToThread(thread);
+    m_port.moveToThread(thread);
+}
+
 QtSerialLink::~QtSerialLink()
 {
     close();

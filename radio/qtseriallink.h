@@ -36,6 +36,7 @@ public:
     QByteArray takeAll() override;
     void discardWaiting() override;
     void waitForBytes(Clock::time_point deadline) override;
+    void runOn(QThread *thread) override;
 
     QString deviceName() const { return m_device; }
     // The operating system's handle of the open port, for checks of the line settings.

@@ -91,6 +91,7 @@ public:
     void close() override;
     bool isOpen() const override;
     std::optional<RadioStatus> poll() override;
+    void runOn(QThread *thread) override { m_socket.moveToThread(thread); }
     // rigctld's own "F" and "M", between polls: the daemon's answer, or
     // kTimedOut when answers are still owed or none came within kPollBound.
     int tune(const TuneRequest &request) override;

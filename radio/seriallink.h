@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+class QThread;
+
 // The name of the serial device for a port number as the operator types it:
 // COMn on Windows, /dev/ttyS{n-1} elsewhere (COM1 is /dev/ttyS0).
 QString serialDeviceForPort(int portNumber);
@@ -59,6 +61,9 @@ public:
     virtual void waitForBytes(Clock::time_point deadline) = 0;
     // Sleeps until the deadline without taking in any byte, however many arrive.
     virtual void sleepUntil(Clock::time_point deadline) { std::this_thread::sleep_until(deadline); }
+    // Moves the Qt objects the link works with to the thread that will use it
+    // from now on (see StatusSource::runOn).
+    virtual void runOn(QThread *) {}
     // The clock the poll paces its queries by.
     virtual Clock::time_point now() const { return Clock::now(); }
 

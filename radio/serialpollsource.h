@@ -32,6 +32,7 @@ public:
     // pause the radio needs before the next; the poll then asks afresh.
     int tune(const TuneRequest &request) override;
     QString place() const override { return m_device; }
+    void runOn(QThread *thread) override { m_link.runOn(thread); }
 
 private:
     // A new connection: nothing asked on it yet, nothing taken from it.

@@ -9,12 +9,14 @@
 #include <functional>
 #include <optional>
 
+class QThread;
+
 // Where the tick gets the radio's status from: the FT-1000D's own poll over a
 // serial port, or the same questions asked of Hamlib's rigctld. The dial sees
 // only the RadioStatus; another kind of source is one more class behind this.
 //
-// poll() is called once per tick, on the window thread, and returns within the
-// bound of the serial poll (kQueryBound query slots, 100 ms) plus the time to
+// poll() is called once per tick, on the source's own thread (SourceThread),
+// never on the window's, and returns within the bound of the serial poll (kQueryBound query slots, 100 ms) plus the time to
 // hand over what arrived. It returns nothing when no answer came in that time
 // or the radio behind the source did not answer; the tick then ends and the
 // display stays as it was. It never changes the radio.
@@ -46,4 +48,8 @@ public:
     // The place as the operator named it, for the window and the log:
     // "/dev/ttyUSB0", "rigctld at localhost:4532".
     virtual QString place() const = 0;
+    // Moves the Qt objects the source works with (a serial port, a socket) to
+    // the thread that will call it from now on. Called from the thread they
+    // are on, while nothing else uses the source.
+    virtual void runOn(QThread *) {}
 };

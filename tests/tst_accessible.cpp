@@ -45,7 +45,7 @@ QByteArray at(double mhz, std::uint8_t bandCode, std::uint8_t mode)
 
 void tick(StationOn<FakeLink> &station)
 {
-    station.form->tick();
+    tickAndShow(*station.form);
     for (Changes *changes : g_watched)
         changes->look();
 }

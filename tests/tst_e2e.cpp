@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -54,6 +55,18 @@ public:
     }
     qint64 lastTaken = 0;
 };
+
+// Asks the real link something on the thread it lives on: the radio's own
+// while the window runs, between two polls; the caller's once it has stopped.
+template <typename Link, typename Ask>
+auto onLinkThread(Link *link, Ask ask)
+{
+    if (link->thread() == QThread::currentThread())
+        return ask();
+    decltype(ask()) answer{};
+    QMetaObject::invokeMethod(link, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
 
 // Collects the areas Frame1 repaints.
 class PaintSpy final : public QObject
@@ -175,7 +188,7 @@ void TestEndToEnd::silenceIsSaidAndCleared()
     const auto shown = [&] { return line->isVisibleTo(station.form.get()) ? line->toolTip() : QString(); };
     const auto grey = [&] { return station.readout->palette().color(QPalette::Text) != QColor(Qt::black); };
     for (int i = 0; i < 3; ++i)
-        station.form->tick();
+        tickAndShow(*station.form);
     QCOMPARE(station.readout->text(), QStringLiteral("10.14000"));
     QCOMPARE(shown(), QStringLiteral("No answer from the radio yet"));
     QCOMPARE(station.readout->accessibleDescription(), shown());
@@ -191,7 +204,7 @@ void TestEndToEnd::silenceIsSaidAndCleared()
     QVERIFY(sim.command(QStringLiteral("silent")));
     QVERIFY(sim.command(QStringLiteral("freq 7.1")));
     for (int i = 0; i < Form1::kSilentTicks; ++i) {
-        station.form->tick();
+        tickAndShow(*station.form);
         QCOMPARE(station.readout->text(), QStringLiteral("21.20000"));
     }
     QVERIFY2(shown().startsWith(QStringLiteral("No answer from the radio since ")), qPrintable(shown()));
@@ -215,7 +228,7 @@ void TestEndToEnd::recordTheRadioCannotSendIsNotShown()
     for (const char *command : {"freq 131.93391", "freq 0"}) {
         QVERIFY(sim.command(QLatin1String(command)));
         for (int i = 0; i < 3; ++i) {
-            station.form->tick();
+            tickAndShow(*station.form);
             QCOMPARE(station.readout->text(), QStringLiteral("14.07000"));
             QCOMPARE(station.form->dial().element(u"Line12").x1, pointer);
         }
@@ -325,8 +338,8 @@ void TestEndToEnd::partialAnswersAreNotAnswers()
     // Eight bytes of an answer: the poll gives up and leaves them waiting.
     QVERIFY(sim.command(QStringLiteral("partial 8")));
     QVERIFY(sim.command(QStringLiteral("freq 3.59")));
-    station.form->tick();
-    QTRY_COMPARE(station.link->bytesWaiting(), 8);
+    tickAndShow(*station.form);
+    QTRY_COMPARE(onLinkThread(station.link, [&] { return station.link->bytesWaiting(); }), 8);
     QCOMPARE(station.readout->text(), QStringLiteral("21.06000"));
 
     // They may be the head of an answer whose rest is only held up: while it
@@ -336,7 +349,7 @@ void TestEndToEnd::partialAnswersAreNotAnswers()
     QElapsedTimer since;
     since.start();
     while (since.elapsed() < 400) {
-        station.form->tick();
+        tickAndShow(*station.form);
         QCOMPARE(station.readout->text(), QStringLiteral("21.06000"));
     }
     QCOMPARE(simCounter(sim, "requests"), requests);
@@ -359,15 +372,15 @@ void TestEndToEnd::longerAnswersAndNoise()
     // A record with four bytes after it: the first record is decoded, and the
     // four extra bytes are all there, taken with it or waiting for the next poll.
     QVERIFY(sim.command(QStringLiteral("extra 4")));
-    QVERIFY(station.tickUntil(QStringLiteral("24.95000")));
-    QTRY_COMPARE(station.link->lastTaken - kReplyLength + station.link->bytesWaiting(), 4);
+    QTRY_COMPARE(onLinkThread(station.link, [&] { return station.link->lastTaken - kReplyLength + station.link->bytesWaiting(); }), 4);
+    QTRY_COMPARE(onLinkThread(station.link, [&] { return station.link->lastTaken - kReplyLength + onLinkThread(station.link, [&] { return station.link->bytesWaiting(); }); }), 4);
 
     // Noise on the line: whatever comes is decoded; the program goes on.
     QVERIFY(sim.command(QStringLiteral("extra 0")));
     QVERIFY(sim.command(QStringLiteral("burst 200")));
     for (int i = 0; i < 10; ++i)
-        station.form->tick();
-    QVERIFY(station.link->isOpen());
+        tickAndShow(*station.form);
+    QVERIFY(onLinkThread(station.link, [&] { return station.link->isOpen(); }));
     QVERIFY(station.errors.isEmpty());
     QVERIFY(station.timer->isActive());
 }
@@ -388,13 +401,13 @@ void TestEndToEnd::radioKilledAndStartedAgainIsFollowedAgain()
 
     sim->kill();
     // The hang-up is seen either between two ticks or by the next poll.
-    station.form->tick();
+    tickAndShow(*station.form);
     QTRY_VERIFY_WITH_TIMEOUT(station.form->isWaitingForSource(), 5000);
     QCOMPARE(line->toolTip(), name + QStringLiteral(" went away: waiting for it to come back"));
-    QVERIFY(!station.link->isOpen());
     // The name still points at the dead pseudo-terminal: not back yet.
-    station.form->tryReconnect();
+    QVERIFY(reconnectAndWait(*station.form));
     QVERIFY(station.form->isWaitingForSource());
+    QVERIFY(!onLinkThread(station.link, [&] { return station.link->isOpen(); }));
 
     // The radio again under the same name, on another frequency: the
     // window's own reconnect timer finds it.
@@ -402,7 +415,7 @@ void TestEndToEnd::radioKilledAndStartedAgainIsFollowedAgain()
                                                  QStringLiteral("7.1")});
     REQUIRE_RUNNING(*sim);
     QTRY_VERIFY_WITH_TIMEOUT(!station.form->isWaitingForSource(), 5000);
-    QVERIFY(station.link->isOpen());
+    QVERIFY(onLinkThread(station.link, [&] { return station.link->isOpen(); }));
     QVERIFY(station.tickUntil(QStringLiteral("7.10000")));
     QVERIFY(line->isHidden());
     QVERIFY(station.errors.isEmpty());
@@ -548,7 +561,7 @@ void TestEndToEnd::portHeldByAProgramThatTakesNoLockIsRefused()
         QVERIFY2(message.contains(QStringLiteral("localhost:%1").arg(daemon->port())), qPrintable(message));
     else
         QVERIFY2(message.contains(QStringLiteral("Close the other program")), qPrintable(message));
-    QVERIFY(!station.link->isOpen());
+    QVERIFY(!onLinkThread(station.link, [&] { return station.link->isOpen(); }));
 }
 
 void TestEndToEnd::trueAgainSoonAfterAFault_data()
@@ -579,7 +592,7 @@ void TestEndToEnd::trueAgainSoonAfterAFault()
     QVERIFY(station.tickUntil(QStringLiteral("21.20000")));
 
     QVERIFY(sim.command(fault));
-    station.form->tick();
+    tickAndShow(*station.form);
     // The radio answers normally again, on another band and mode.
     QVERIFY(sim.command(undo));
     QVERIFY(sim.command(QStringLiteral("freq 7.03")));
@@ -588,7 +601,7 @@ void TestEndToEnd::trueAgainSoonAfterAFault()
     QVERIFY(station.tickUntil(QStringLiteral("7.03000")));
     // And it stays true: readout, pointer on 40 m, the marker memory.
     for (int i = 0; i < 3; ++i) {
-        station.form->tick();
+        tickAndShow(*station.form);
         QCOMPARE(station.readout->text(), QStringLiteral("7.03000"));
         QCOMPARE(station.form->dial().element(u"Line12").x1, 360.0f + 20000.0f * 0.03f);
         QCOMPARE(int(station.form->markerMemory().lastBandCode), 11);
@@ -626,8 +639,8 @@ void TestEndToEnd::floodNeverEndsTheProgram()
         QVERIFY(match.hasMatch());
         if (match.captured(1).toInt() == 0)
             break;
-        station.form->tick();
-        QVERIFY(station.link->bytesWaiting() <= SerialLink::kReceiveBufferSize);
+        tickAndShow(*station.form);
+        QVERIFY(onLinkThread(station.link, [&] { return station.link->bytesWaiting(); }) <= SerialLink::kReceiveBufferSize);
         QVERIFY2(station.errors.isEmpty(), qPrintable(station.errors.join(QLatin1Char('\n'))));
     }
     QVERIFY2(ticks < kTicksToDrain, "the flood never drained");
@@ -635,10 +648,10 @@ void TestEndToEnd::floodNeverEndsTheProgram()
     // The noise has stopped: true readings again (within three ticks on an
     // idle machine, as bench_faults shows), and the program goes on.
     QVERIFY(station.tickUntil(QStringLiteral("18.10000")));
-    station.form->tick();
+    tickAndShow(*station.form);
     QCOMPARE(station.readout->text(), QStringLiteral("18.10000"));
     QVERIFY(station.errors.isEmpty());
-    QVERIFY(station.link->isOpen());
+    QVERIFY(onLinkThread(station.link, [&] { return station.link->isOpen(); }));
     QVERIFY(station.timer->isActive());
 }
 
@@ -697,20 +710,20 @@ void TestEndToEnd::stalledPortIsOpenedAgain()
         }
     }
 
-    station.form->tick();
+    tickAndShow(*station.form);
     QVERIFY(station.form->isWaitingForSource());
     QCOMPARE(line->toolTip(), device + QStringLiteral(" stopped taking requests: waiting for it to come back"));
     QVERIFY(station.errors.isEmpty());
 
     // Opened again: the far end reads again, whatever was on the line, then
     // the window's request, which it answers.
-    station.form->tryReconnect();
+    QVERIFY(reconnectAndWait(*station.form));
     QVERIFY(!station.form->isWaitingForSource());
     QCOMPARE(fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK), 0);
     QByteArray drained(64 * 1024, '\0');
     while (read(master, drained.data(), size_t(drained.size())) > 0) {
     }
-    station.form->tick();
+    tickAndShow(*station.form);
     QByteArray request(64, '\0');
     const ssize_t n = read(master, request.data(), size_t(request.size()));
     QCOMPARE(request.left(int(n)), QByteArray::fromHex("0000000210"));

@@ -6,6 +6,7 @@
 #include "fakelink.h"
 #include "dialwidget.h"
 #include "form1.h"
+#include "showntick.h"
 #include "serialpollsource.h"
 #include "statusrecord.h"
 
@@ -311,13 +312,13 @@ void TestForm1::tickShowsTheFrequency()
 {
     auto s = startForm(QStringLiteral("1"));
     s->link->arrivalAtQuery[1] = record("1115BE6800");  // 14.25 MHz, answering the request
-    s->form->tick();
+    tickAndShow(*s->form);
     QCOMPARE(s->link->written, QByteArray::fromHex("0000000210"));
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     QCOMPARE(readout->text(), QStringLiteral("14.25000"));
 
     s->link->arrivalAtQuery[1] = record("0B0AD5DA00");  // 7.10106 MHz
-    s->form->tick();
+    tickAndShow(*s->form);
     QCOMPARE(readout->text(), QStringLiteral("7.10106"));
 }
 
@@ -327,7 +328,7 @@ void TestForm1::tickWithoutAnswerChangesNothing()
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     readout->setText(QStringLiteral("typed"));
     s->link->arrivalAtQuery[1] = record("1115BE6800").left(15);
-    s->form->tick();
+    tickAndShow(*s->form);
     QCOMPARE(readout->text(), QStringLiteral("typed"));
     QCOMPARE(s->link->queriesSinceWrite, kQueryBound + 1);
     QVERIFY(s->errors.isEmpty());
@@ -338,7 +339,7 @@ void TestForm1::tickIsSkippedOnceTheTimerStops()
     auto s = startForm(QStringLiteral("1"));
     s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
     s->link->buffer = record("1115BE6800");
-    s->form->tick();
+    tickAndShow(*s->form);
     QVERIFY(s->link->written.isEmpty());
 }
 
@@ -356,11 +357,11 @@ void TestForm1::silenceIsSaidAndClearedByTheFirstAnswer()
     QCOMPARE(shown(), QStringLiteral("No answer from the radio yet"));
     QCOMPARE(readout->accessibleDescription(), QStringLiteral("No answer from the radio yet"));
     QVERIFY(grey());
-    form.tick();
+    tickAndShow(form);
     QCOMPARE(shown(), QStringLiteral("No answer from the radio yet"));
 
     s->link->arrivalAtQuery[1] = record("1115BE6800");
-    form.tick();
+    tickAndShow(form);
     const QTime answeredAt = QTime::currentTime();
     QCOMPARE(readout->text(), QStringLiteral("14.25000"));
     QCOMPARE(shown(), QString());
@@ -369,10 +370,10 @@ void TestForm1::silenceIsSaidAndClearedByTheFirstAnswer()
 
     // A second of ticks without an answer; one or two lost answers are no news.
     for (int i = 1; i < Form1::kSilentTicks; ++i) {
-        form.tick();
+        tickAndShow(form);
         QVERIFY2(shown().isEmpty(), qPrintable(QStringLiteral("after %1 silent ticks: %2").arg(i).arg(shown())));
     }
-    form.tick();
+    tickAndShow(form);
     QVERIFY2(shown().startsWith(QStringLiteral("No answer from the radio since ")), qPrintable(shown()));
     const QTime since = QTime::fromString(shown().section(QLatin1Char(' '), -1), QStringLiteral("HH:mm:ss"));
     QVERIFY2(since.isValid() && std::abs(since.secsTo(answeredAt)) <= 1, qPrintable(shown()));
@@ -383,7 +384,7 @@ void TestForm1::silenceIsSaidAndClearedByTheFirstAnswer()
     QCOMPARE(int(form.markerMemory().lastBandCode), 17);
 
     s->link->arrivalAtQuery[1] = record("0B0AD5DA00");
-    form.tick();
+    tickAndShow(form);
     QCOMPARE(readout->text(), QStringLiteral("7.10106"));
     QCOMPARE(shown(), QString());
     QVERIFY(!grey());
@@ -407,21 +408,19 @@ void TestForm1::portFailureIsWaitedFor()
     auto *line = form.findChild<QLabel *>(QStringLiteral("lblStatus"));
     auto *readout = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
     s->link->arrivalAtQuery[1] = record("1115BE6800");
-    form.tick();
+    tickAndShow(form);
     QCOMPARE(readout->text(), QStringLiteral("14.25000"));
 
     if (inATick) {
         s->link->failAtQuery = s->link->queries + 3;  // in the middle of the wait
-        form.tick();
+        tickAndShow(form);
     } else {
         s->link->failNow(QStringLiteral("The serial port /dev/ttyUSB0 stopped working"));
     }
     // No message box, no end: the window waits for the port and says so.
+    QTRY_VERIFY(form.isWaitingForSource());
     QVERIFY(s->errors.isEmpty());
     QCOMPARE(fatal.size(), 0);
-    QVERIFY(form.isWaitingForSource());
-    QVERIFY(!s->link->isOpen());
-    QVERIFY(!s->timerActiveAtClose);
     QVERIFY(!timer->isActive());
     QCOMPARE(line->toolTip(), QStringLiteral("/dev/ttyUSB0 went away: waiting for it to come back"));
     QCOMPARE(readout->accessibleDescription(), line->toolTip());
@@ -429,6 +428,7 @@ void TestForm1::portFailureIsWaitedFor()
     QCOMPARE(readout->text(), QStringLiteral("14.25000"));
     // The same failure reported once more changes nothing.
     s->link->failNow(QStringLiteral("again"));
+    QTest::qWait(50);
     QVERIFY(form.isWaitingForSource());
 
     // Tried about once a second, under the same name, until it is back.
@@ -443,12 +443,17 @@ void TestForm1::portFailureIsWaitedFor()
         if (++attempts < 3 || !back)
             throw SerialError(QStringLiteral("The serial port /dev/ttyUSB0 does not exist"));
     };
-    form.tryReconnect();
-    form.tryReconnect();
+    // Each attempt runs on the radio's thread; what the window sees of it
+    // comes back as reconnectTried, behind the closing of the lost port.
+    const auto attempt = [&] { return reconnectAndWait(form); };
+    QVERIFY(attempt());
+    QVERIFY(!s->link->isOpen());
+    QVERIFY(!s->timerActiveAtClose);
+    QVERIFY(attempt());
     QVERIFY(form.isWaitingForSource());
     QVERIFY(!timer->isActive());
     back = true;
-    form.tryReconnect();
+    QVERIFY(attempt());
     QCOMPARE(attempts, 3);
     QVERIFY(!form.isWaitingForSource());
     QVERIFY(s->link->isOpen());
@@ -459,7 +464,7 @@ void TestForm1::portFailureIsWaitedFor()
              qPrintable(line->toolTip()));
     QCOMPARE(s->link->poll.answersOwed, 0);
     s->link->arrivalAtQuery[1] = record("0B0AD5DA00");
-    form.tick();
+    tickAndShow(form);
     QCOMPARE(readout->text(), QStringLiteral("7.10106"));
     QVERIFY(line->isHidden());
     QVERIFY(s->errors.isEmpty());
@@ -472,7 +477,7 @@ void TestForm1::closingWhileWaitingEndsAtOnce()
     s->form->show();
     QVERIFY(QTest::qWaitForWindowExposed(s->form));
     s->link->failNow(QStringLiteral("gone"));
-    QVERIFY(s->form->isWaitingForSource());
+    QTRY_VERIFY(s->form->isWaitingForSource());
     auto *reconnect = s->form->findChildren<QTimer *>().constLast();
     QVERIFY(reconnect->isActive());
     s->form->close();
@@ -517,7 +522,7 @@ void TestForm1::readoutShowsTheWholeReading()
     if (isTunableByTheRadio(status.frequencyMHz)) {
         // With the band code the radio gives the band the frequency lies in.
         s->link->arrivalAtQuery[1] = statusRecord(bandCodeForFrequency(status.frequencyMHz), f);
-        s->form->tick();
+        tickAndShow(*s->form);
     } else {
         s->form->showFrequency(status.frequencyMHz);
         s->form->setNoAnswer({});  // heard, as through rigctld
@@ -582,7 +587,7 @@ void TestForm1::statusLineSaysWhatTheReadoutCannot()
     const auto box = [&] { return readout->palette().color(QPalette::Base); };
     const auto shown = [&] { return line->isVisibleTo(&form) ? line->toolTip() : QString(); };
     s->link->arrivalAtQuery[1] = record("1115BE6800");
-    form.tick();
+    tickAndShow(form);
     QCOMPARE(shown(), QString());
 
     const QString outside = QStringLiteral("Outside General privileges: phone on 75 m is 3.800-4.000 MHz");

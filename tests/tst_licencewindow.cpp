@@ -194,9 +194,9 @@ void TestLicenceWindow::dialShowsTheChosenClassesPlan()
     Form1 &form = *station.form;
     // On 20 m in USB, the SSTV note shown, after 40 m in CW: a marker dropped.
     station.link->arrivalAtQuery[1] = statusRecord(QByteArray::fromHex("0B0ABE0000"), 2);  // 7.04 MHz CW
-    form.tick();
+    tickAndShow(form);
     station.link->arrivalAtQuery[1] = statusRecord(QByteArray::fromHex("1115B69800"), 1);  // 14.23 MHz USB
-    form.tick();
+    tickAndShow(form);
     QCOMPARE(station.readout->text(), QStringLiteral("14.23000"));
     const QImage us = render(form.dial(), ratio);
     const DialElement pointer = form.dial().element(u"Line12");

@@ -39,7 +39,7 @@ bool tickFor(Station &station, int ms, const std::function<bool()> &until = {}, 
     clock.start();
     while (clock.elapsed() < ms) {
         const qint64 tickStart = clock.elapsed();
-        station.form->tick();
+        tickAndShow(*station.form);
         if (waited)
             *waited = *waited || station.form->isWaitingForSource();
         if (until && until())
@@ -261,7 +261,7 @@ void TestRigctld::daemonStoppedAndStartedAgainIsFollowedAgain()
     QCOMPARE(line->toolTip(), QStringLiteral("rigctld at %1 went away: waiting for it to come back")
                                   .arg(loopback(port)));
     QVERIFY(!station.timer->isActive());
-    station.form->tryReconnect();
+    QVERIFY(reconnectAndWait(*station.form));
     QVERIFY(station.form->isWaitingForSource());
 
     // Started again on the same port: the window's reconnect timer finds it.
@@ -344,7 +344,7 @@ void TestRigctld::refusedOrUnansweredIsNoAnswer()
     const QString before = station.readout->text();
     const DialElement pointer = station.form->dial().element(u"Line12");
     for (int i = 0; i < 5; ++i)
-        station.form->tick();
+        tickAndShow(*station.form);
     QCOMPARE(station.readout->text(), before);
     QCOMPARE(station.form->dial().element(u"Line12").x1, pointer.x1);
     QCOMPARE(int(station.form->markerMemory().lastBandCode), 99);

@@ -332,7 +332,7 @@ void TestServe::tunesTheSimulatedRadio()
     QVERIFY(station.started);
     Serving &serving = station.form->serving();
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
-    const auto tick = [&] { station.form->tick(); };
+    const auto tick = [&] { tickAndShow(*station.form); };
     QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
 
     Client client;
@@ -430,7 +430,7 @@ void TestServe::tunesThroughRigctld()
     Serving &serving = station.form->serving();
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
     serving.allowTuning(true);
-    const auto tick = [&] { station.form->tick(); };
+    const auto tick = [&] { tickAndShow(*station.form); };
     QVERIFY(station.tickUntil(QStringLiteral("145.0000")));  // the dummy starts on 145 MHz
 
     Client client;

@@ -2,6 +2,7 @@
 
 #include "answerdialog.h"
 #include "form1.h"
+#include "showntick.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -52,7 +53,7 @@ struct StationOn
         const QDeadlineTimer deadline(within);
         while (errors.isEmpty()) {
             const QDeadlineTimer nextTick(kTick);
-            form->tick();
+            tickAndShow(*form);
             if (reached())
                 return true;
             if (deadline.hasExpired())
