@@ -13,8 +13,6 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <utility>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -78,6 +76,9 @@ Serving::Serving(QWidget *frame, QLineEdit *readout, QMenu *dialMenu, QObject *p
     connect(m_readout, &QLineEdit::returnPressed, this, &Serving::typedFrequency);
     m_readout->installEventFilter(this);
     connect(&m_server, &RigServer::clientCountChanged, this, &Serving::showLine);
+    // A program told "no" has only an error code to show (WSJT-X: "Rig
+    // Control Error"); the line tells the operator who asked and why.
+    connect(&m_server, &RigServer::settingRefused, this, &Serving::say);
 
     m_reading = m_readout->text();
     allowTuning(false);
@@ -165,33 +166,21 @@ void Serving::typedFrequency()
     m_typed = request;
 }
 
-std::vector<TuneRequest> Serving::tuningsForPoll()
+void Serving::beforePoll(StatusSource &source)
 {
     if (m_typed) {
-        m_typedHandedOut = std::exchange(m_typed, std::nullopt);
-        return {*m_typedHandedOut};
-    }
-    if (std::optional<TuneRequest> request = m_server.takeTuning()) {
-        m_clientTuningHandedOut = true;
-        return {*request};
-    }
-    return {};
-}
-
-void Serving::tuningsCarriedOut(const std::vector<int> &codes)
-{
-    if (codes.empty())
-        return;
-    const int code = codes.front();
-    if (const std::optional<TuneRequest> request = std::exchange(m_typedHandedOut, std::nullopt)) {
-        const QString mhz = QLocale::c().toString(double(*request->frequencyHz) / kHzPerMHz, 'f', 5);
+        const TuneRequest request = *m_typed;
+        m_typed.reset();
+        const int code = source.tune(request);
+        const QString mhz = QLocale::c().toString(double(*request.frequencyHz) / kHzPerMHz, 'f', 5);
         if (code == hamlib::kInvalid)
             say(tr("Not tuned to %1 MHz: the radio cannot tune there.").arg(mhz));
         else if (code != hamlib::kOk)
             say(tr("Not tuned to %1 MHz: the radio could not be told (error %2).").arg(mhz, QString::number(code)));
-    } else if (std::exchange(m_clientTuningHandedOut, false)) {
-        m_server.tuningCarriedOut(code);
+        return;  // one tuning a tick
     }
+    if (m_server.hasTunings())
+        m_server.carryOutTunings([&source](const TuneRequest &request) { return source.tune(request); });
 }
 
 void Serving::radioRead(const std::optional<RadioStatus> &heard)

@@ -19,6 +19,7 @@ struct Call
 {
     QByteArrayList arguments;
     const ServedRadio &radio;
+    bool extended = false;
 };
 
 // What a handler decides; answer() puts it in the client's form.
@@ -29,6 +30,7 @@ struct Outcome
     std::optional<TuneRequest> tune;
     bool close = false;
     bool reportsInPlain = false;  // "RPRT 0" after the value in the plain form too
+    bool lineEndAfterValue = false;  // a line end, not the separator, after the value
 };
 
 Outcome failed(int code)
@@ -99,18 +101,136 @@ Outcome getVfo(const Call &call)
     return whileHeard(call, [](const RadioStatus &) { return values({{"VFO", "VFOA"}}); });
 }
 
-// Tunemark never keys the transmitter and never sets split: what it knows of
-// both is that it left them alone.
+// What the radio is doing besides VFO A's frequency and mode, as far as the
+// status read tells it. Tunemark never keys the transmitter and never sets
+// split, and the status it reads carries neither them nor the clarifier: what
+// it knows is that it left them alone, the radio as rigctld shows it with
+// split off, the clarifier off and the transmitter idle.
+bool transmitting(const RadioStatus &)
+{
+    return false;
+}
+
+bool split(const RadioStatus &)
+{
+    return false;
+}
+
+int clarifierHz(const RadioStatus &)
+{
+    return 0;
+}
+
 Outcome getPtt(const Call &call)
 {
-    return whileHeard(call, [](const RadioStatus &) { return values({{"PTT", "0"}}); });
+    return whileHeard(call, [](const RadioStatus &status) {
+        return values({{"PTT", QByteArray::number(int(transmitting(status)))}});
+    });
 }
 
 Outcome getSplit(const Call &call)
 {
-    return whileHeard(call, [](const RadioStatus &) {
-        return values({{"Split", "0"}, {"TX VFO", "VFOA"}});
+    return whileHeard(call, [](const RadioStatus &status) {
+        return values({{"Split", QByteArray::number(int(split(status)))}, {"TX VFO", "VFOA"}});
     });
+}
+
+// RIT and XIT, which "\dump_state" says the radio has (max 9999 Hz): the
+// FT-1000D has one clarifier, which moves the receiver or the transmitter.
+Outcome getRit(const Call &call)
+{
+    return whileHeard(call, [](const RadioStatus &status) {
+        return values({{"RIT", QByteArray::number(clarifierHz(status))}});
+    });
+}
+
+Outcome getXit(const Call &call)
+{
+    return whileHeard(call, [](const RadioStatus &status) {
+        return values({{"XIT", QByteArray::number(clarifierHz(status))}});
+    });
+}
+
+// The transmit side while split is off: rigctld 4.5.4 for model 1003 answers
+// frequency 0, and an empty mode with passband 0.
+Outcome getSplitFrequency(const Call &call)
+{
+    return whileHeard(call, [](const RadioStatus &) { return values({{"TX Frequency", "0"}}); });
+}
+
+Outcome getSplitMode(const Call &call)
+{
+    return whileHeard(call, [](const RadioStatus &) {
+        return values({{"TX Mode", ""}, {"TX Passband", "0"}});
+    });
+}
+
+// rigctld answers for whichever VFO is named (even a name it does not know)
+// with what it reads of the radio; Tunemark reads VFO A, the one shown.
+Outcome getVfoInfo(const Call &call)
+{
+    return whileHeard(call, [](const RadioStatus &status) {
+        if (status.mode == kModeUnknown)
+            return failed(hamlib::kNotAvailable);
+        return values({{"Freq", QByteArray::number(std::llround(status.frequencyMHz * kHzPerMHz))},
+                       {"Mode", hamlibMode(status.mode)},
+                       {"Width", QByteArray::number(status.passbandHz.value_or(normalPassband(status.mode)))},
+                       {"Split", QByteArray::number(int(split(status)))},
+                       {"SatMode", "0"}});
+    });
+}
+
+// The CRC-32 that Hamlib puts under its rig information (the one of zlib and
+// Ethernet: polynomial 0xEDB88320 reflected, all ones in and out), over the
+// text before the "CRC=" line; checked against rigctld 4.5.4's own answers.
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xffffffffU;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
+    }
+    return ~crc;
+}
+
+// rigctld 4.5.4's block for model 1003: both VFOs (B as Tunemark reads it,
+// VFO A's frequency and mode, since the status read carries only the VFO in
+// use), split, the model's name, and the FT-1000D driver's version line.
+QByteArray rigInfo(const RadioStatus &status)
+{
+    const QByteArray hz = QByteArray::number(std::llround(status.frequencyMHz * kHzPerMHz));
+    const QByteArray mode = hamlibMode(status.mode);
+    const QByteArray width = QByteArray::number(status.passbandHz.value_or(normalPassband(status.mode)));
+    const QByteArray transmitsOnB = split(status) ? "1" : "0";
+    const QByteArray transmitsOnA = split(status) ? "0" : "1";
+    QByteArray text = "VFO=VFOA Freq=" + hz + " Mode=" + mode + " Width=" + width + " RX=1 TX=" + transmitsOnA
+                      + "\nVFO=VFOB Freq=" + hz + " Mode=" + mode + " Width=" + width + " RX=0 TX=" + transmitsOnB
+                      + "\nSplit=" + QByteArray::number(int(split(status))) + " SatMode=0\n"
+                      + "Rig=FT-1000D\nApp=Hamlib\nVersion=20210506 1.0.0\n";
+    text += "CRC=0x" + QByteArray::number(crc32(text), 16).rightJustified(8, '0') + '\n';
+    // rigctld puts an empty line after the block.
+    return text + '\n';
+}
+
+Outcome getRigInfo(const Call &call)
+{
+    return whileHeard(call, [](const RadioStatus &status) {
+        if (status.mode == kModeUnknown)
+            return failed(hamlib::kNotAvailable);
+        return values({{{}, rigInfo(status)}});
+    });
+}
+
+// The radio's VFOs, as rigctld 4.5.4 prints them: the list with a space after
+// each name, then one byte more, 0x00 in the plain form and 0x01 in the
+// extended one (it prints its "extended" flag as a character), then a line
+// end, whatever the separator. Clients made against rigctld read exactly this.
+Outcome getVfoList(const Call &call)
+{
+    Outcome outcome = values({{"VFOs", QByteArray("VFOA VFOB ") + char(call.extended ? 1 : 0)}});
+    outcome.lineEndAfterValue = true;
+    return outcome;
 }
 
 Outcome getPower(const Call &call)
@@ -146,9 +266,39 @@ Outcome quit(const Call &)
     return outcome;
 }
 
-Outcome refuse(const Call &)
+// A setting that would leave the radio as it is gets RPRT 0 and sends
+// nothing, as rigctld answers it; any other is refused. Whether it changes
+// nothing may depend on what the radio does, known only while it is heard.
+Outcome unchangedOrRefused(const Call &call, bool (*unchanged)(const RadioStatus &))
 {
-    return failed(hamlib::kRejected);
+    return whileHeard(call, [&](const RadioStatus &status) {
+        return unchanged(status) ? Outcome{} : failed(hamlib::kRejected);
+    });
+}
+
+// The VFO in use is VFO A; "currVFO" names it too.
+Outcome setVfo(const Call &call)
+{
+    if (call.arguments[0] != "VFOA" && call.arguments[0] != "currVFO")
+        return failed(hamlib::kRejected);
+    return unchangedOrRefused(call, [](const RadioStatus &) { return true; });
+}
+
+// Split off, transmitting on VFO A: what the radio does with split off.
+// (rigctld answers RPRT -12 for split off naming another VFO.)
+Outcome setSplit(const Call &call)
+{
+    if (call.arguments[0] != "0" || call.arguments[1] != "VFOA")
+        return failed(hamlib::kRejected);
+    return unchangedOrRefused(call, [](const RadioStatus &status) { return !split(status); });
+}
+
+// Receive while receiving. Keying is never done: T 1 is always refused.
+Outcome setPtt(const Call &call)
+{
+    if (call.arguments[0] != "0")
+        return failed(hamlib::kRejected);
+    return unchangedOrRefused(call, [](const RadioStatus &status) { return !transmitting(status); });
 }
 
 // A tuning: checked here, carried out by the source between two polls.
@@ -195,8 +345,12 @@ struct Row
 
 // Letters and names as Hamlib 4.5.4's rigctl_parse.c has them. Every command
 // that reads answers from the last status; F and M tune only when the operator
-// allows it; T (and every other setting, below) is always refused.
-const std::array<Row, 14> kCommands{{
+// allows it; V, S and T are answered only where they would change nothing, and
+// every other setting (below) is refused. The answers of the reads added for
+// grig, WSJT-X and the loggers (j z i x, \get_vfo_info, \get_rig_info,
+// \get_vfo_list) are those of rigctld 4.5.4 -m 1003 against the simulated
+// FT-1000D, plain and extended.
+const std::array<Row, 23> kCommands{{
     {{'f', "get_freq", 0, "f", "the frequency in Hz"}, getFrequency},
     {{'m', "get_mode", 0, "m", "the mode and its passband in Hz"}, getMode},
     {{'v', "get_vfo", 0, "v", "the VFO: VFOA"}, getVfo},
@@ -205,10 +359,19 @@ const std::array<Row, 14> kCommands{{
     {{'\0', "get_powerstat", 0, "\\get_powerstat", "1 while the radio answers"}, getPower},
     {{'\0', "chk_vfo", 0, "\\chk_vfo", "0: commands name no VFO"}, checkVfo},
     {{'\0', "get_lock_mode", 0, "\\get_lock_mode", "0: nothing locked (Hamlib asks before setting a mode)"}, lockMode},
+    {{'j', "get_rit", 0, "j", "RIT in Hz: 0 (Tunemark does not read the clarifier yet)"}, getRit},
+    {{'z', "get_xit", 0, "z", "XIT in Hz: 0 (likewise)"}, getXit},
+    {{'i', "get_split_freq", 0, "i", "the transmit frequency with split: 0, split being off"}, getSplitFrequency},
+    {{'x', "get_split_mode", 0, "x", "the transmit mode with split: none, passband 0"}, getSplitMode},
+    {{'\0', "get_vfo_info", 1, "\\get_vfo_info VFO", "frequency, mode, width, split (0) and satellite mode (0) of VFO A, the one shown"}, getVfoInfo},
+    {{'\0', "get_rig_info", 0, "\\get_rig_info", "rigctld's block of both VFOs, split and the radio's name"}, getRigInfo},
+    {{'\0', "get_vfo_list", 0, "\\get_vfo_list", "the radio's VFOs: VFOA VFOB"}, getVfoList},
     {{'\0', "dump_state", 0, "\\dump_state", "what the radio can do, as Hamlib's NET rigctl reads it at open"}, dump},
     {{'F', "set_freq", 1, "F HZ", "tunes VFO A (0.1-30 MHz), when tuning is allowed"}, setFrequency},
     {{'M', "set_mode", 2, "M MODE PASSBAND", "sets the mode (LSB USB CW AM FM RTTY RTTYR PKTLSB PKTFM), when tuning is allowed"}, setMode},
-    {{'T', "set_ptt", 1, "T PTT", "always refused (RPRT -9): Tunemark never transmits"}, refuse},
+    {{'V', "set_vfo", 1, "V VFO", "RPRT 0 for VFOA or currVFO, the VFO in use, and nothing sent; any other refused"}, setVfo},
+    {{'S', "set_split_vfo", 2, "S SPLIT TXVFO", "RPRT 0 for `S 0 VFOA` while split is off, and nothing sent; any other refused"}, setSplit},
+    {{'T', "set_ptt", 1, "T PTT", "RPRT 0 for `T 0` while the radio receives, and nothing sent; `T 1` always refused: Tunemark never transmits"}, setPtt},
     {{'q', "quit", 0, "q", "ends the connection"}, quit},
     {{'Q', "quit", 0, "Q", "ends the connection"}, quit},
 }};
@@ -261,12 +424,16 @@ CommandAnswer answerLine(QByteArrayView line, const ServedRadio &radio)
         answer.text = "RPRT " + QByteArray::number(code) + '\n';
         return answer;
     };
-    if (!row)
-        return refusal(wouldChangeTheRadio(word, longName) ? hamlib::kRejected : hamlib::kNotAvailable);
+    if (!row) {
+        if (!wouldChangeTheRadio(word, longName))
+            return refusal(hamlib::kNotAvailable);
+        answer.refused = Refusal::OtherSetting;
+        return refusal(hamlib::kRejected);
+    }
     if (words.size() != row->command.arguments)
         return refusal(hamlib::kInvalid);
 
-    const Call call{words, radio};
+    const Call call{words, radio, extended};
     Outcome outcome = row->handler(call);
     const QByteArray name(row->command.name.data(), qsizetype(row->command.name.size()));
     answer.close = outcome.close;
@@ -281,6 +448,10 @@ CommandAnswer answerLine(QByteArrayView line, const ServedRadio &radio)
         header += separator;
     }
     if (outcome.code != hamlib::kOk) {
+        if (outcome.code == hamlib::kRejected)
+            answer.refused = name == "set_freq" || name == "set_mode" ? Refusal::Tuning
+                             : name == "set_ptt"                      ? Refusal::Transmitting
+                                                                      : Refusal::OtherSetting;
         answer.text = header + "RPRT " + QByteArray::number(outcome.code) + '\n';
         return answer;
     }
@@ -292,7 +463,7 @@ CommandAnswer answerLine(QByteArrayView line, const ServedRadio &radio)
     answer.text = header;
     for (const auto &[label, value] : outcome.values) {
         if (extended && !label.isEmpty())
-            answer.text += label + ": " + value + separator;
+            answer.text += label + ": " + value + (outcome.lineEndAfterValue ? '\n' : separator);
         else
             answer.text += value + (value.endsWith('\n') ? QByteArray() : QByteArray("\n"));
     }
@@ -329,7 +500,7 @@ QByteArray rigCommandTableMarkdown()
         table += "| `" + bytes(row.command.usage) + "` | `\\" + bytes(row.command.name) + "` | "
                  + bytes(row.command.effect) + " |\n";
     }
-    table += "| any other setting (`V`, `S`, `G`, `\\send_morse`, ...) | | refused: `RPRT -9` |\n"
+    table += "| any other setting (`V VFOB`, `S 1 VFOB`, `G`, `\\send_morse`, ...) | | refused: `RPRT -9` |\n"
              "| anything else | | `RPRT -11` (not served) |\n";
     return table;
 }

@@ -31,6 +31,9 @@ struct ServedRadio
     bool tuningAllowed = false;
 };
 
+// A setting refused as Tunemark's rule (RPRT -9), for the serving line.
+enum class Refusal { None, Tuning, Transmitting, OtherSetting };
+
 // What one line answers.
 struct CommandAnswer
 {
@@ -39,6 +42,7 @@ struct CommandAnswer
     // A tuning the source must carry out before the answer is finished.
     std::optional<TuneRequest> tune;
     bool close = false;  // the client said goodbye ("q")
+    Refusal refused = Refusal::None;
 };
 
 // The answer to one line, without its line end. An empty line answers nothing.

@@ -1,19 +1,37 @@
 #include "rigserver.h"
 
+#include "clientsocket.h"
 #include "rigclient.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTcpSocket>
-
-#include <utility>
 
 namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("Tunemark", text);
 }
+
+// Hands each accepted connection's descriptor on, for a ClientSocket: a
+// QTcpSocket would end the connection at the client's end of stream.
+class Listener final : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    using QTcpServer::QTcpServer;
+
+signals:
+    void accepted(qintptr descriptor);
+
+protected:
+    void incomingConnection(qintptr descriptor) override { emit accepted(descriptor); }
+};
+
+// What Tunemark takes in from one client ahead of its answers: with a tuning
+// waiting, the client's next lines wait here and then in its own socket.
+constexpr qint64 kReadBufferSize = 16 * 1024;
 } // namespace
 
 QString ServeAddress::text() const
@@ -53,9 +71,9 @@ std::optional<ServeAddress> readServeAddress(const QString &typed, QString *prob
     return address;
 }
 
-RigServer::RigServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+RigServer::RigServer(QObject *parent) : QObject(parent), m_server(new Listener(this))
 {
-    connect(m_server, &QTcpServer::newConnection, this, &RigServer::accept);
+    connect(static_cast<Listener *>(m_server), &Listener::accepted, this, &RigServer::accept);
 }
 
 RigServer::~RigServer() = default;
@@ -117,25 +135,61 @@ ServeAddress RigServer::address() const
     return address;
 }
 
-void RigServer::accept()
+void RigServer::accept(qintptr descriptor)
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_clientCount >= kMaxClients) {
-            // Closed at once: a program that keeps connecting must not make
-            // the server hold more than its bound.
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        auto *client = new RigClient(socket, m_radio, this);
-        connect(client, &RigClient::finished, this, &RigServer::forget);
-        ++m_clientCount;
-        emit clientCountChanged(m_clientCount);
+    auto *socket = new ClientSocket(descriptor, kReadBufferSize, nullptr);
+    if (m_clientCount >= kMaxClients && !makeRoom()) {
+        // Closed at once: a program that keeps connecting must not make the
+        // server hold more than its bound.
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
+    auto *client = new RigClient(socket, m_radio, m_partialLineLimit, this);
+    connect(client, &RigClient::finished, this, &RigServer::forget);
+    connect(client, &RigClient::refused, this, &RigServer::sayRefused);
+    ++m_clientCount;
+    emit clientCountChanged(m_clientCount);
+}
+
+bool RigServer::makeRoom()
+{
+    // The longest quiet; never one that waits for its tuning, which it is owed.
+    RigClient *quietest = nullptr;
+    for (RigClient *client : findChildren<RigClient *>(Qt::FindDirectChildrenOnly)) {
+        if (!client->tuning() && (!quietest || client->idleNs() > quietest->idleNs()))
+            quietest = client;
+    }
+    if (!quietest)
+        return false;
+    quietest->drop();
+    return true;
+}
+
+void RigServer::sayRefused(RigClient *client, Refusal why)
+{
+    QString text;
+    switch (why) {
+    case Refusal::Tuning:
+        text = tr("%1 asked to tune: tuning is not allowed").arg(client->who());
+        break;
+    case Refusal::Transmitting:
+        text = tr("%1 asked to transmit: Tunemark never transmits").arg(client->who());
+        break;
+    case Refusal::OtherSetting:
+        text = tr("%1 asked to change a setting: Tunemark changes only the frequency and the mode")
+                   .arg(client->who());
+        break;
+    case Refusal::None:
+        return;
+    }
+    emit settingRefused(text);
 }
 
 void RigServer::forget(RigClient *client)
 {
+    client->disconnect(this);
+    client->setParent(nullptr);  // no longer one of the clients counted
     client->deleteLater();
     --m_clientCount;
     emit clientCountChanged(m_clientCount);
@@ -156,31 +210,22 @@ void RigServer::setTuningAllowed(bool allowed)
 bool RigServer::hasTunings() const
 {
     for (const RigClient *client : findChildren<RigClient *>(Qt::FindDirectChildrenOnly)) {
-        if (client->tuning() && !client->isTuned() && client != m_tuning)
+        if (client->tuning() && !client->isTuned())
             return true;
     }
     return false;
 }
 
-std::optional<TuneRequest> RigServer::takeTuning()
+void RigServer::carryOutTunings(const std::function<int(const TuneRequest &)> &tune)
 {
-    if (m_tuning)
-        return std::nullopt;  // one at a time
+    // One a tick: each costs the radio a command or two and their pauses, and
+    // the tick must stay a tick. The others wait their turn in order.
     for (RigClient *client : findChildren<RigClient *>(Qt::FindDirectChildrenOnly)) {
-        if (!client->tuning() || client->isTuned())
-            continue;
-        if (!m_radio.tuningAllowed) {
-            client->tuned(hamlib::kRejected);
-            return std::nullopt;
+        if (client->tuning() && !client->isTuned()) {
+            client->tuned(m_radio.tuningAllowed ? tune(*client->tuning()) : hamlib::kRejected);
+            return;
         }
-        m_tuning = client;
-        return client->tuning();
     }
-    return std::nullopt;
 }
 
-void RigServer::tuningCarriedOut(int code)
-{
-    if (RigClient *client = std::exchange(m_tuning, nullptr))
-        client->tuned(code);
-}
+#include "rigserver.moc"

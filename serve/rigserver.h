@@ -4,7 +4,6 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -36,9 +35,11 @@ std::optional<ServeAddress> readServeAddress(const QString &text, QString *probl
 // for, which the window has the source carry out between two polls.
 //
 // Every client is bounded so that none can delay a tick (see RigClient): a
-// line longer than kMaxLineLength, or unsent answers past kMaxUnsentBytes,
-// drop that client; past kMaxClients a new connection is closed at once.
-// All of it runs on the window's thread and never waits.
+// line longer than kMaxLineLength, unsent answers past kMaxUnsentBytes, or a
+// line left unfinished for kPartialLineLimit drop that client. A client that
+// is only quiet is kept (a logger may ask once a minute); but with all
+// kMaxClients places taken, the one that has sent nothing for longest makes
+// room for a newcomer. All of it runs on the window's thread and never waits.
 class RigServer final : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ public:
     static constexpr qsizetype kMaxLineLength = 1024;
     static constexpr qint64 kMaxUnsentBytes = 64 * 1024;
     static constexpr int kMaxClients = 32;
+    static constexpr std::chrono::milliseconds kPartialLineLimit{10000};
 
     explicit RigServer(QObject *parent = nullptr);
     ~RigServer() override;
@@ -64,28 +66,32 @@ public:
     // while it is not. Clients waiting for a tuning get their answer now.
     void setRadio(const std::optional<RadioStatus> &status);
     void setTuningAllowed(bool allowed);
+    // How long a client may hold an unfinished line (kPartialLineLimit; a
+    // test gives a shorter one). Counts for clients that connect afterwards.
+    void setPartialLineLimit(std::chrono::milliseconds limit) { m_partialLineLimit = limit; }
     bool tuningAllowed() const { return m_radio.tuningAllowed; }
     const ServedRadio &radio() const { return m_radio; }
 
-    // The oldest tuning a client waits for, handed to the source to carry
-    // out before its next poll: one at a time, since each costs the radio a
-    // command or two and their pauses. While tuning is not allowed the client
-    // is answered RPRT -9 instead, and nothing is handed out. The tuning's
-    // code comes back through tuningCarriedOut(), for its client's answer.
-    std::optional<TuneRequest> takeTuning();
-    void tuningCarriedOut(int code);
+    // Carries out the tunings asked since the last tick through tune (the
+    // source's), and keeps each code for its client's answer, which goes out
+    // with the next setRadio, when the radio has been read as tuned.
+    void carryOutTunings(const std::function<int(const TuneRequest &)> &tune);
     bool hasTunings() const;
 
 signals:
     void clientCountChanged(int count);
+    // A client asked for a setting that Tunemark refuses, in words for the
+    // serving line: "WSJT-X at 127.0.0.1:51432 asked to tune: tuning is not allowed".
+    void settingRefused(const QString &text);
 
 private:
-    void accept();
+    void accept(qintptr descriptor);
     void forget(RigClient *client);
+    void sayRefused(RigClient *client, Refusal why);
+    bool makeRoom();
 
     QTcpServer *m_server = nullptr;
-    // The client whose tuning the source is carrying out (gone if it left meanwhile).
-    QPointer<RigClient> m_tuning;
     ServedRadio m_radio;
     int m_clientCount = 0;
+    std::chrono::milliseconds m_partialLineLimit = kPartialLineLimit;
 };

@@ -1,6 +1,7 @@
 // Sharing the radio with other programs over rigctld's protocol: the answers
 // (checked against Hamlib's own client, rigctl -m 2), silence, tuning the
 // simulated radio (and what is refused), and clients that misbehave.
+#include "clientsocket.h"
 #include "fakelink.h"
 #include "form1.h"
 #include "ft1000dtuning.h"
@@ -8,6 +9,7 @@
 #include "serialpollsource.h"
 #include "qtseriallink.h"
 #include "rigctld.h"
+#include "rigclient.h"
 #include "rigcommands.h"
 #include "rigserver.h"
 #include "serving.h"
@@ -19,6 +21,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -70,7 +78,60 @@ struct Client
         }, 10000);
         return got;
     }
+    // Sends the lines and ends the client's side of the connection, as
+    // nc -N does; returns all that comes back until the server closes.
+    QByteArray sendAndEnd(const QByteArray &lines, const std::function<void()> &tick = {})
+    {
+        socket.write(lines);
+        socket.waitForBytesWritten(5000);
+#ifdef Q_OS_WIN
+        ::shutdown(SOCKET(socket.socketDescriptor()), SD_SEND);
+#else
+        ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+#endif
+        QByteArray got;
+        (void)QTest::qWaitFor([&] {
+            if (tick)
+                tick();
+            got += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, 10000);
+        return got + socket.readAll();
+    }
 };
+
+// A connection without a descriptor: the test puts in what the client sends,
+// and the kernel takes all of the answers, or none (a client that never reads).
+class ScriptedSocket final : public ClientSocket
+{
+public:
+    explicit ScriptedSocket(bool reads) : ClientSocket(-1, 16 * 1024, nullptr), m_reads(reads) {}
+    QByteArray incoming;
+
+protected:
+    qint64 receiveSome(char *into, qint64 size) override
+    {
+        if (incoming.isEmpty())
+            return kWouldBlock;
+        const qint64 taken = qMin<qint64>(size, incoming.size());
+        std::memcpy(into, incoming.constData(), size_t(taken));
+        incoming.remove(0, taken);
+        return taken;
+    }
+    qint64 sendSome(const char *, qint64 size) override { return m_reads ? size : 0; }
+
+private:
+    bool m_reads;
+};
+
+// The client that holds a tuning, once its line has been read.
+RigClient *tuningClient(RigServer &server)
+{
+    for (RigClient *client : server.findChildren<RigClient *>())
+        if (client->tuning())
+            return client;
+    return nullptr;
+}
 
 } // namespace
 
@@ -95,6 +156,19 @@ private slots:
     void takenPortIsSaid();
     void tunesThroughRigctld();
     void badClientsAreDropped();
+    void unsentAnswersBoundTheClient_data();
+    void unsentAnswersBoundTheClient();
+    void halfClosedClientIsAnswered_data();
+    void halfClosedClientIsAnswered();
+    void halfClosedClientTunes();
+    void partialLinesAreClosedQuietClientsKept();
+    void tuningAnsweredOnceShown_data();
+    void tuningAnsweredOnceShown();
+    void readAfterSetOnASlowRadio();
+    void passbandsAsRigctldGives_data();
+    void passbandsAsRigctldGives();
+    void refusedSettingIsSaid_data();
+    void refusedSettingIsSaid();
     void readmeListsTheCommands();
 };
 
@@ -125,7 +199,44 @@ void TestServe::answersFromTheLastStatus_data()
     QTest::newRow("\\set_ptt 1") << QByteArray("\\set_ptt 1") << QByteArray("RPRT -9\n");
     QTest::newRow("G TUNE") << QByteArray("G TUNE") << QByteArray("RPRT -9\n");
     QTest::newRow("\\send_morse") << QByteArray("\\send_morse CQ") << QByteArray("RPRT -9\n");
+    // The reads rigctld answers for this radio: the clarifier (off), the
+    // transmit side with split off, the VFOs.
+    QTest::newRow("j") << QByteArray("j") << QByteArray("0\n");
+    QTest::newRow("z") << QByteArray("z") << QByteArray("0\n");
+    QTest::newRow("+j") << QByteArray("+j") << QByteArray("get_rit:\nRIT: 0\nRPRT 0\n");
+    QTest::newRow("+z") << QByteArray("+z") << QByteArray("get_xit:\nXIT: 0\nRPRT 0\n");
+    QTest::newRow("i") << QByteArray("i") << QByteArray("0\n");
+    QTest::newRow("\\get_split_freq") << QByteArray("\\get_split_freq") << QByteArray("0\n");
+    QTest::newRow("+i") << QByteArray("+i") << QByteArray("get_split_freq:\nTX Frequency: 0\nRPRT 0\n");
+    QTest::newRow("x") << QByteArray("x") << QByteArray("\n0\n");
+    QTest::newRow("\\get_split_mode") << QByteArray("\\get_split_mode") << QByteArray("\n0\n");
+    QTest::newRow(";x") << QByteArray(";x") << QByteArray("get_split_mode:;TX Mode: ;TX Passband: 0;RPRT 0\n");
+    QTest::newRow("\\get_vfo_info VFOA") << QByteArray("\\get_vfo_info VFOA") << QByteArray("14074000\nUSB\n2400\n0\n0\n");
+    QTest::newRow("+\\get_vfo_info VFOB") << QByteArray("+\\get_vfo_info VFOB")
+        << QByteArray("get_vfo_info: VFOB\nFreq: 14074000\nMode: USB\nWidth: 2400\nSplit: 0\nSatMode: 0\nRPRT 0\n");
+    QTest::newRow("\\get_vfo_info") << QByteArray("\\get_vfo_info") << QByteArray("RPRT -1\n");
+    QTest::newRow("\\get_vfo_list") << QByteArray("\\get_vfo_list") << QByteArray("VFOA VFOB \0\n", 12);
+    QTest::newRow(";\\get_vfo_list") << QByteArray(";\\get_vfo_list") << QByteArray("get_vfo_list:;VFOs: VFOA VFOB \x01\nRPRT 0\n");
+    // The rig information's CRC-32, of the text above it, is rigctld's for this block.
+    QTest::newRow("\\get_rig_info") << QByteArray("\\get_rig_info")
+        << QByteArray("VFO=VFOA Freq=14074000 Mode=USB Width=2400 RX=1 TX=1\n"
+                      "VFO=VFOB Freq=14074000 Mode=USB Width=2400 RX=0 TX=0\n"
+                      "Split=0 SatMode=0\nRig=FT-1000D\nApp=Hamlib\nVersion=20210506 1.0.0\nCRC=0x84727df3\n\n");
+    // Settings that change nothing: RPRT 0, and nothing for the radio.
+    QTest::newRow("V VFOA") << QByteArray("V VFOA") << QByteArray("RPRT 0\n");
+    QTest::newRow("V currVFO") << QByteArray("V currVFO") << QByteArray("RPRT 0\n");
+    QTest::newRow("+V VFOA") << QByteArray("+V VFOA") << QByteArray("set_vfo: VFOA\nRPRT 0\n");
+    QTest::newRow("S 0 VFOA") << QByteArray("S 0 VFOA") << QByteArray("RPRT 0\n");
+    QTest::newRow("T 0") << QByteArray("T 0") << QByteArray("RPRT 0\n");
+    QTest::newRow("\\set_ptt 0") << QByteArray("\\set_ptt 0") << QByteArray("RPRT 0\n");
+    // Settings that would change something stay refused.
+    QTest::newRow("V VFOB") << QByteArray("V VFOB") << QByteArray("RPRT -9\n");
+    QTest::newRow("S 1 VFOB") << QByteArray("S 1 VFOB") << QByteArray("RPRT -9\n");
+    QTest::newRow("S 0 VFOB") << QByteArray("S 0 VFOB") << QByteArray("RPRT -9\n");
     // Garbage gets an error, never silence.
+    QTest::newRow("F 0") << QByteArray("F 0") << QByteArray("RPRT -1\n");
+    QTest::newRow("F -7040000") << QByteArray("F -7040000") << QByteArray("RPRT -1\n");
+    QTest::newRow("M CW abc") << QByteArray("M CW abc") << QByteArray("RPRT -1\n");
     QTest::newRow("F abc") << QByteArray("F abc") << QByteArray("RPRT -1\n");
     QTest::newRow("F") << QByteArray("F") << QByteArray("RPRT -1\n");
     QTest::newRow("f VFOA") << QByteArray("f VFOA") << QByteArray("RPRT -1\n");
@@ -161,6 +272,12 @@ void TestServe::answersAsRigctldDoes()
     radio.status = radioOn(14.074, QStringLiteral("USB"));
     for (const char *line : {"f", "m", "v", "t", "s", "\\get_freq", "\\chk_vfo", "\\get_powerstat",
                              "\\get_lock_mode", "+f", "+m", ";m", "+s", "+v", "+t", "+\\get_powerstat",
+                             "j", "z", "+j", ";z", "i", "x", "+i", "+x", "|x", "\\get_split_freq",
+                             "\\get_split_mode", "\\get_vfo_info VFOA", "+\\get_vfo_info VFOA",
+                             ";\\get_vfo_info VFOB", "\\get_vfo_list", "+\\get_vfo_list", ";\\get_vfo_list",
+                             "\\get_rig_info", "+\\get_rig_info", "V VFOA", "+V VFOA", "S 0 VFOA",
+                             "+S 0 VFOA", "T 0", "+T 0",
+                             // Last: after it rigctld 4.5.4 answers every line in the extended form.
                              "+\\chk_vfo"}) {
         const QByteArray ours = answerLine(line, radio).text;
         QCOMPARE(rigctld.ask(line, int(ours.count('\n'))), ours);
@@ -332,7 +449,7 @@ void TestServe::tunesTheSimulatedRadio()
     QVERIFY(station.started);
     Serving &serving = station.form->serving();
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
-    const auto tick = [&] { tickAndShow(*station.form); };
+    const auto tick = [&] { station.form->tick(); };
     QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
 
     Client client;
@@ -430,7 +547,7 @@ void TestServe::tunesThroughRigctld()
     Serving &serving = station.form->serving();
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
     serving.allowTuning(true);
-    const auto tick = [&] { tickAndShow(*station.form); };
+    const auto tick = [&] { station.form->tick(); };
     QVERIFY(station.tickUntil(QStringLiteral("145.0000")));  // the dummy starts on 145 MHz
 
     Client client;
@@ -466,19 +583,26 @@ void TestServe::badClientsAreDropped()
     QTRY_COMPARE_WITH_TIMEOUT(endless.socket.state(), QAbstractSocket::UnconnectedState, 5000);
     QTRY_COMPARE(server.clientCount(), 1);
 
-    // At most 32 at once: the 33rd is closed at once, the others go on.
+    // At most 32 at once: with every place taken, the one quiet for longest
+    // makes room for a newcomer; the others go on.
     std::vector<std::unique_ptr<Client>> many;
     for (int i = 1; i < RigServer::kMaxClients; ++i) {
         many.push_back(std::make_unique<Client>());
         QVERIFY(many.back()->open(port));
+        QCOMPARE(many.back()->ask("f"), QByteArray("14074000\n"));  // in this order
     }
     QTRY_COMPARE(server.clientCount(), RigServer::kMaxClients);
+    QCOMPARE(exact.ask("f"), QByteArray("14074000\n"));  // no longer the quietest
     Client extra;
-    QVERIFY(extra.open(port));  // the kernel takes it; the server closes it
-    QTRY_COMPARE_WITH_TIMEOUT(extra.socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY(extra.open(port));
+    QTRY_COMPARE_WITH_TIMEOUT(many.front()->socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(extra.ask("f"), QByteArray("14074000\n"));
     QCOMPARE(server.clientCount(), RigServer::kMaxClients);
+    for (std::size_t i = 1; i < many.size(); ++i)
+        QCOMPARE(many[i]->socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(many.back()->ask("f"), QByteArray("14074000\n"));
     many.clear();
+    extra.socket.abort();
     QTRY_COMPARE(server.clientCount(), 1);
 
     // A client that asks and never reads its answers is dropped once they
@@ -496,6 +620,272 @@ void TestServe::badClientsAreDropped()
     QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, 10000);
     // The well-behaved one was served throughout.
     QCOMPARE(exact.ask("m", 2), QByteArray("USB\n2400\n"));
+}
+
+void TestServe::unsentAnswersBoundTheClient_data()
+{
+    QTest::addColumn<bool>("reads");  // the client reads its answers
+    QTest::newRow("a client that reads") << true;
+    QTest::newRow("a client that never reads") << false;
+}
+
+void TestServe::unsentAnswersBoundTheClient()
+{
+    // The same flood of long answers: a client that reads them is served
+    // throughout; one that does not is dropped the moment more than 64 KiB
+    // wait for it, and not a line sooner.
+    QFETCH(bool, reads);
+    ServedRadio radio;
+    radio.status = radioOn(14.074, QStringLiteral("USB"));
+    auto *socket = new ScriptedSocket(reads);
+    RigClient client(socket, radio, RigServer::kPartialLineLimit, nullptr);
+    QSignalSpy finished(&client, &RigClient::finished);
+    const qint64 answerBytes = dumpState().size();
+    qint64 owed = 0;
+    for (int line = 0; line < 3 * RigServer::kMaxUnsentBytes / answerBytes && finished.isEmpty(); ++line) {
+        socket->incoming = "\\dump_state\n";
+        socket->readNow();
+        owed += reads ? 0 : answerBytes;
+        QCOMPARE(finished.size(), owed > RigServer::kMaxUnsentBytes ? 1 : 0);
+    }
+    QCOMPARE(finished.size(), reads ? 0 : 1);
+}
+
+void TestServe::halfClosedClientIsAnswered_data()
+{
+    QTest::addColumn<QByteArray>("sent");    // then the client ends its side
+    QTest::addColumn<QByteArray>("answers");
+    // As rigctld 4.5.4 answers `printf ... | nc -N`.
+    QTest::newRow("two lines") << QByteArray("f\nm\n") << QByteArray("14074000\nUSB\n2400\n");
+    QTest::newRow("the last line without its end") << QByteArray("f\nm") << QByteArray("14074000\nUSB\n2400\n");
+    QTest::newRow("extended") << QByteArray("+f\n") << QByteArray("get_freq:\nFrequency: 14074000\nRPRT 0\n");
+    QTest::newRow("quit ends it") << QByteArray("f\nq\nm\n") << QByteArray("14074000\nRPRT 0\n");
+    QTest::newRow("nothing") << QByteArray() << QByteArray();
+}
+
+void TestServe::halfClosedClientIsAnswered()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answers);
+    RigServer server;
+    QString problem;
+    QVERIFY2(server.listen({QHostAddress(QHostAddress::LocalHost), 0}, &problem), qPrintable(problem));
+    server.setRadio(radioOn(14.074, QStringLiteral("USB")));
+    Client client;
+    QVERIFY(client.open(server.address().port));
+    QCOMPARE(client.sendAndEnd(sent), answers);
+    QCOMPARE(client.socket.state(), QAbstractSocket::UnconnectedState);  // closed once answered
+    QTRY_COMPARE(server.clientCount(), 0);
+}
+
+void TestServe::halfClosedClientTunes()
+{
+    // A tuning sent that way is carried out and answered, and the read after
+    // it sees the radio tuned; then the connection closes.
+    SimRadio sim;
+    REQUIRE_RUNNING(sim);
+    QVERIFY(sim.command(QStringLiteral("freq 14.25")));
+    StationOn<QtSerialLink> station(sim.path(), StationOn<QtSerialLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Serving &serving = station.form->serving();
+    QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
+    serving.allowTuning(true);
+    QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
+    Client client;
+    QVERIFY(client.open(serving.server().address().port));
+    const QByteArray got = client.sendAndEnd("F 7040000\nf\n", [&] { station.form->tick(); });
+    QCOMPARE(got, QByteArray("RPRT 0\n7040000\n"));
+    const QString status = sim.ask(QStringLiteral("status"));
+    QVERIFY2(status.contains(QStringLiteral("freq=7.040000")), qPrintable(status));
+}
+
+void TestServe::partialLinesAreClosedQuietClientsKept()
+{
+    using namespace std::chrono_literals;
+    RigServer server;
+    server.setPartialLineLimit(300ms);  // 10 s in the program
+    QString problem;
+    QVERIFY2(server.listen({QHostAddress(QHostAddress::LocalHost), 0}, &problem), qPrintable(problem));
+    server.setRadio(radioOn(14.074, QStringLiteral("USB")));
+    const quint16 port = server.address().port;
+
+    Client quiet;  // a logger that asks once a minute
+    QVERIFY(quiet.open(port));
+    Client holding;  // half a line, never ended
+    QVERIFY(holding.open(port));
+    holding.socket.write("f");
+    Client trickling;  // a line answered, then half of the next
+    QVERIFY(trickling.open(port));
+    QCOMPARE(trickling.ask("f"), QByteArray("14074000\n"));
+    trickling.socket.write("m");
+    QTRY_COMPARE_WITH_TIMEOUT(holding.socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(trickling.socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(quiet.socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(quiet.ask("f"), QByteArray("14074000\n"));
+    QCOMPARE(server.clientCount(), 1);
+}
+
+void TestServe::tuningAnsweredOnceShown_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("code");           // the source's, for the tuning
+    QTest::addColumn<double>("shownMHz");    // what the next status read shows
+    QTest::addColumn<QString>("shownMode");
+    QTest::addColumn<QByteArray>("answer");  // to the tuning, then to the f behind it
+    // The radio was on 14.074 MHz USB. RPRT 0 only once a read shows the
+    // tuning, at the radio's 10 Hz step and in the modes its record tells
+    // apart; a radio that does not show it within a second: RPRT -5.
+    QTest::newRow("F, shown") << QByteArray("F 7040000") << 0 << 7.04 << "USB" << QByteArray("RPRT 0\n7040000\n");
+    QTest::newRow("F, shown at the 10 Hz step") << QByteArray("F 7040005") << 0 << 7.04001 << "USB"
+                                                << QByteArray("RPRT 0\n7040010\n");
+    QTest::newRow("F, never shown") << QByteArray("F 7040000") << 0 << 14.074 << "USB" << QByteArray("RPRT -5\n14074000\n");
+    QTest::newRow("M CW, shown") << QByteArray("M CW 0") << 0 << 14.074 << "CW" << QByteArray("RPRT 0\n14074000\n");
+    QTest::newRow("M RTTYR, shown as RTTY") << QByteArray("M RTTYR 0") << 0 << 14.074 << "RTTY"
+                                            << QByteArray("RPRT 0\n14074000\n");
+    QTest::newRow("M PKTFM, shown as PKT") << QByteArray("M PKTFM 0") << 0 << 14.074 << "PKT"
+                                           << QByteArray("RPRT 0\n14074000\n");
+    QTest::newRow("M LSB, never shown") << QByteArray("M LSB 0") << 0 << 14.074 << "USB" << QByteArray("RPRT -5\n14074000\n");
+    QTest::newRow("F, the radio cannot") << QByteArray("F 40000000") << -1 << 14.074 << "USB"
+                                         << QByteArray("RPRT -1\n14074000\n");
+}
+
+void TestServe::tuningAnsweredOnceShown()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, code);
+    QFETCH(double, shownMHz);
+    QFETCH(QString, shownMode);
+    QFETCH(QByteArray, answer);
+    RigServer server;
+    QString problem;
+    QVERIFY2(server.listen({QHostAddress(QHostAddress::LocalHost), 0}, &problem), qPrintable(problem));
+    server.setTuningAllowed(true);
+    server.setRadio(radioOn(14.074, QStringLiteral("USB")));
+    Client client;
+    QVERIFY(client.open(server.address().port));
+    client.socket.write(line + "\nf\n");
+    QTRY_VERIFY(tuningClient(server));
+    RigClient *tuning = tuningClient(server);
+    tuning->tuned(code);
+    if (code == hamlib::kOk) {
+        // A read from before the radio took it: no answer yet, and the f waits.
+        server.setRadio(radioOn(14.074, QStringLiteral("USB")));
+        QTest::qWait(100);
+        QCOMPARE(client.socket.bytesAvailable(), 0);
+    }
+    server.setRadio(radioOn(shownMHz, shownMode));
+    QByteArray got;
+    QTRY_VERIFY_WITH_TIMEOUT((got += client.socket.readAll()).count('\n') >= answer.count('\n'), 5000);
+    QCOMPARE(got, answer);
+}
+
+void TestServe::readAfterSetOnASlowRadio()
+{
+    // A radio that answers 80 ms late: after RPRT 0 to F, the next f says
+    // the new frequency, every time.
+    SimRadio sim;
+    REQUIRE_RUNNING(sim);
+    QVERIFY(sim.command(QStringLiteral("freq 14.25")));
+    QVERIFY(sim.command(QStringLiteral("late 80")));
+    StationOn<QtSerialLink> station(sim.path(), StationOn<QtSerialLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Serving &serving = station.form->serving();
+    QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
+    serving.allowTuning(true);
+    QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
+    const auto tick = [&] { station.form->tick(); };
+    Client client;
+    QVERIFY(client.open(serving.server().address().port));
+    QStringList stale;
+    for (int round = 0; round < 20; ++round) {
+        const QByteArray hz = QByteArray::number(7040000 + 1000 * round);
+        QCOMPARE(client.ask("F " + hz, 1, tick), QByteArray("RPRT 0\n"));
+        const QByteArray read = client.ask("f", 1, tick);
+        if (read != hz + '\n')
+            stale << QString::fromLatin1("F %1, then f %2").arg(QString::fromLatin1(hz), QString::fromLatin1(read.trimmed()));
+    }
+    QVERIFY2(stale.isEmpty(), qPrintable(stale.join(u"; ")));
+}
+
+void TestServe::passbandsAsRigctldGives_data()
+{
+    QTest::addColumn<QString>("simMode");
+    QTest::addColumn<QString>("mode");       // as Tunemark reads it from the record
+    QTest::addColumn<QByteArray>("answer");  // to m, as rigctld 4.5.4 -m 1003 gives it
+    QTest::newRow("AM") << "am" << "AM" << QByteArray("AM\n6000\n");
+    QTest::newRow("FM") << "fm" << "FM" << QByteArray("FM\n8000\n");
+    QTest::newRow("LSB") << "lsb" << "LSB" << QByteArray("LSB\n2400\n");
+    QTest::newRow("CW") << "cw" << "CW" << QByteArray("CW\n2400\n");
+    QTest::newRow("RTTY") << "rtty" << "RTTY" << QByteArray("RTTY\n2400\n");
+    QTest::newRow("PKT") << "pkt" << "PKT" << QByteArray("PKTLSB\n2400\n");
+}
+
+void TestServe::passbandsAsRigctldGives()
+{
+    QFETCH(QString, simMode);
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, answer);
+    ServedRadio radio;
+    radio.status = radioOn(14.074, mode);
+    QCOMPARE(answerLine("m", radio).text, answer);
+
+    // And the daemon itself, on the simulated radio in that mode.
+    SimRadio sim;
+    REQUIRE_RUNNING(sim);
+    QVERIFY(sim.command(QStringLiteral("freq 14.074")));
+    QVERIFY(sim.command(QStringLiteral("mode ") + simMode));
+    Rigctld daemon(QStringLiteral("1003"), {QStringLiteral("-r"), sim.path(), QStringLiteral("-s"), QStringLiteral("4800")});
+    REQUIRE_RUNNING(daemon);
+    Client rigctld;
+    QVERIFY(rigctld.open(daemon.port()));
+    QCOMPARE(rigctld.ask("m", 2), answer);
+    const QByteArray info = answerLine("\\get_vfo_info VFOA", radio).text;
+    QCOMPARE(rigctld.ask("\\get_vfo_info VFOA", 5), info);
+}
+
+void TestServe::refusedSettingIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("why");  // after "<program> at <address> "
+    QTest::addColumn<bool>("rigctlSends");  // Hamlib's client sends it as typed
+    QTest::newRow("F") << QByteArray("F 7040000") << "asked to tune: tuning is not allowed" << true;
+    QTest::newRow("+M") << QByteArray("+M CW 0") << "asked to tune: tuning is not allowed" << false;
+    QTest::newRow("T 1") << QByteArray("T 1") << "asked to transmit: Tunemark never transmits" << true;
+    QTest::newRow("V VFOB") << QByteArray("V VFOB")
+                            << "asked to change a setting: Tunemark changes only the frequency and the mode" << false;
+}
+
+void TestServe::refusedSettingIsSaid()
+{
+    // Who asked, found from the system (this test's own process here), and why.
+    QFETCH(QByteArray, line);
+    QFETCH(QString, why);
+    QFETCH(bool, rigctlSends);
+    SimRadio sim;
+    REQUIRE_RUNNING(sim);
+    StationOn<QtSerialLink> station(sim.path(), StationOn<QtSerialLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Serving &serving = station.form->serving();
+    QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
+    QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
+    Client client;
+    QVERIFY(client.open(serving.server().address().port));
+    QCOMPARE(client.ask(line, line.startsWith('+') ? 2 : 1).right(8), QByteArray("RPRT -9\n"));
+    const QString expected = QStringLiteral("%1 at 127.0.0.1:%2 %3")
+                                 .arg(QCoreApplication::applicationName(), QString::number(client.socket.localPort()), why);
+    QTRY_COMPARE(serving.lineText(), expected);
+    auto *serveLine = station.form->findChild<QLabel *>(QStringLiteral("lblServe"));
+    QVERIFY(serveLine);
+    QCOMPARE(serveLine->accessibleName(), expected);
+
+    // Hamlib's own client, another program: named as the system names it.
+    if (!rigctlSends)
+        return;
+    int exitCode = 0;
+    rigctl(serving.server().address().port, {QString::fromLatin1(line).split(u' ')}, &exitCode);
+    QTRY_VERIFY2(serving.lineText().startsWith(QStringLiteral("rigctl at 127.0.0.1:"))
+                     && serving.lineText().endsWith(why),
+                 qPrintable(serving.lineText()));
 }
 
 void TestServe::readmeListsTheCommands()
