@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <utility>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -166,21 +168,33 @@ void Serving::typedFrequency()
     m_typed = request;
 }
 
-void Serving::beforePoll(StatusSource &source)
+std::vector<TuneRequest> Serving::tuningsForPoll()
 {
     if (m_typed) {
-        const TuneRequest request = *m_typed;
-        m_typed.reset();
-        const int code = source.tune(request);
-        const QString mhz = QLocale::c().toString(double(*request.frequencyHz) / kHzPerMHz, 'f', 5);
+        m_typedHandedOut = std::exchange(m_typed, std::nullopt);
+        return {*m_typedHandedOut};
+    }
+    if (std::optional<TuneRequest> request = m_server.takeTuning()) {
+        m_clientTuningHandedOut = true;
+        return {*request};
+    }
+    return {};
+}
+
+void Serving::tuningsCarriedOut(const std::vector<int> &codes)
+{
+    if (codes.empty())
+        return;
+    const int code = codes.front();
+    if (const std::optional<TuneRequest> request = std::exchange(m_typedHandedOut, std::nullopt)) {
+        const QString mhz = QLocale::c().toString(double(*request->frequencyHz) / kHzPerMHz, 'f', 5);
         if (code == hamlib::kInvalid)
             say(tr("Not tuned to %1 MHz: the radio cannot tune there.").arg(mhz));
         else if (code != hamlib::kOk)
             say(tr("Not tuned to %1 MHz: the radio could not be told (error %2).").arg(mhz, QString::number(code)));
-        return;  // one tuning a tick
+    } else if (std::exchange(m_clientTuningHandedOut, false)) {
+        m_server.tuningCarriedOut(code);
     }
-    if (m_server.hasTunings())
-        m_server.carryOutTunings([&source](const TuneRequest &request) { return source.tune(request); });
 }
 
 void Serving::radioRead(const std::optional<RadioStatus> &heard)

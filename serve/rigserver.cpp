@@ -1,5 +1,7 @@
 #include "rigserver.h"
 
+#include <utility>
+
 #include "clientsocket.h"
 #include "rigclient.h"
 
@@ -210,22 +212,33 @@ void RigServer::setTuningAllowed(bool allowed)
 bool RigServer::hasTunings() const
 {
     for (const RigClient *client : findChildren<RigClient *>(Qt::FindDirectChildrenOnly)) {
-        if (client->tuning() && !client->isTuned())
+        if (client->tuning() && !client->isTuned() && client != m_tuning)
             return true;
     }
     return false;
 }
 
-void RigServer::carryOutTunings(const std::function<int(const TuneRequest &)> &tune)
+std::optional<TuneRequest> RigServer::takeTuning()
 {
-    // One a tick: each costs the radio a command or two and their pauses, and
-    // the tick must stay a tick. The others wait their turn in order.
+    if (m_tuning)
+        return std::nullopt;  // one at a time
     for (RigClient *client : findChildren<RigClient *>(Qt::FindDirectChildrenOnly)) {
-        if (client->tuning() && !client->isTuned()) {
-            client->tuned(m_radio.tuningAllowed ? tune(*client->tuning()) : hamlib::kRejected);
-            return;
+        if (!client->tuning() || client->isTuned())
+            continue;
+        if (!m_radio.tuningAllowed) {
+            client->tuned(hamlib::kRejected);
+            return std::nullopt;
         }
+        m_tuning = client;
+        return client->tuning();
     }
+    return std::nullopt;
+}
+
+void RigServer::tuningCarriedOut(int code)
+{
+    if (RigClient *client = std::exchange(m_tuning, nullptr))
+        client->tuned(code);
 }
 
 #include "rigserver.moc"

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -72,10 +73,13 @@ public:
     bool tuningAllowed() const { return m_radio.tuningAllowed; }
     const ServedRadio &radio() const { return m_radio; }
 
-    // Carries out the tunings asked since the last tick through tune (the
-    // source's), and keeps each code for its client's answer, which goes out
-    // with the next setRadio, when the radio has been read as tuned.
-    void carryOutTunings(const std::function<int(const TuneRequest &)> &tune);
+    // The oldest tuning a client waits for, handed to the source to carry
+    // out before its next poll: one at a time, since each costs the radio a
+    // command or two and their pauses. While tuning is not allowed the client
+    // is answered RPRT -9 instead, and nothing is handed out. The tuning's
+    // code comes back through tuningCarriedOut(), for its client's answer.
+    std::optional<TuneRequest> takeTuning();
+    void tuningCarriedOut(int code);
     bool hasTunings() const;
 
 signals:
@@ -91,6 +95,8 @@ private:
     bool makeRoom();
 
     QTcpServer *m_server = nullptr;
+    // The client whose tuning the source is carrying out (gone if it left meanwhile).
+    QPointer<RigClient> m_tuning;
     ServedRadio m_radio;
     int m_clientCount = 0;
     std::chrono::milliseconds m_partialLineLimit = kPartialLineLimit;

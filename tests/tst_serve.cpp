@@ -449,7 +449,7 @@ void TestServe::tunesTheSimulatedRadio()
     QVERIFY(station.started);
     Serving &serving = station.form->serving();
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
-    const auto tick = [&] { station.form->tick(); };
+    const auto tick = [&] { tickAndShow(*station.form); };
     QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
 
     Client client;
@@ -547,7 +547,7 @@ void TestServe::tunesThroughRigctld()
     Serving &serving = station.form->serving();
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
     serving.allowTuning(true);
-    const auto tick = [&] { station.form->tick(); };
+    const auto tick = [&] { tickAndShow(*station.form); };
     QVERIFY(station.tickUntil(QStringLiteral("145.0000")));  // the dummy starts on 145 MHz
 
     Client client;
@@ -693,7 +693,7 @@ void TestServe::halfClosedClientTunes()
     QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
     Client client;
     QVERIFY(client.open(serving.server().address().port));
-    const QByteArray got = client.sendAndEnd("F 7040000\nf\n", [&] { station.form->tick(); });
+    const QByteArray got = client.sendAndEnd("F 7040000\nf\n", [&] { tickAndShow(*station.form); });
     QCOMPARE(got, QByteArray("RPRT 0\n7040000\n"));
     const QString status = sim.ask(QStringLiteral("status"));
     QVERIFY2(status.contains(QStringLiteral("freq=7.040000")), qPrintable(status));
@@ -793,7 +793,7 @@ void TestServe::readAfterSetOnASlowRadio()
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
     serving.allowTuning(true);
     QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
-    const auto tick = [&] { station.form->tick(); };
+    const auto tick = [&] { tickAndShow(*station.form); };
     Client client;
     QVERIFY(client.open(serving.server().address().port));
     QStringList stale;
