@@ -4,10 +4,16 @@
 //    Hamlib's rigctld -m 1003 alone on the radio's port;
 //  - Tunemark's fresh reads a second, and its change-to-screen time, with 0
 //    and with 8 clients each reading f and m ten times a second;
-//  - the tick's cost (its wall time: the poll's wait for the radio and what
-//    the window does with the answer) and the window thread's CPU, with 8 clients
-//    and with one client that floods garbage, never reads its answers, is
-//    dropped and comes back.
+//  - a served "f", answered from memory, asked by a client of its own
+//    thread and awaited: through Tunemark's server while it follows the
+//    radio (8 clients beside), and through rigctld -m 1 (Hamlib's dummy
+//    radio, answered from memory too), asked in turn;
+//  - the window thread's work per tick: the tick itself (it only asks the
+//    radio's thread for a poll), and the window thread's CPU from the tick
+//    to the shown status (what the window does with the answer, and whatever
+//    clients it served meanwhile); and the window thread's CPU in all, with
+//    no client, 8 clients and one client that floods garbage, never reads
+//    its answers, is dropped and comes back.
 // Prints figures only.
 //   bench_serve [SECONDS PER PHASE, default 6]
 #include "form1.h"
@@ -32,11 +38,13 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
 constexpr int kClients = 8;
 constexpr int kLatencySamples = 30;
+constexpr int kRoundTrips = 300;
 
 double cpuSeconds()
 {
@@ -155,9 +163,57 @@ private:
     quint16 m_port;
 };
 
+// A client on a thread of its own that asks "f" and waits for the answer,
+// in turn of two servers, every 20 ms: the round trip each time.
+class RoundTrips : public QThread
+{
+public:
+    RoundTrips(quint16 first, quint16 second, int samples) : m_ports{first, second}, m_samples(samples) {}
+    std::vector<double> ms[2];
+
+protected:
+    void run() override
+    {
+        QTcpSocket sockets[2];
+        for (int i = 0; i < 2; ++i) {
+            sockets[i].connectToHost(QHostAddress::LocalHost, m_ports[i]);
+            if (!sockets[i].waitForConnected(5000))
+                return;
+        }
+        for (int n = 0; n < m_samples; ++n) {
+            for (int i = 0; i < 2; ++i) {
+                QElapsedTimer clock;
+                clock.start();
+                sockets[i].write("f\n");
+                sockets[i].waitForBytesWritten(1000);
+                while (!sockets[i].canReadLine() && sockets[i].waitForReadyRead(2000)) {
+                }
+                if (!sockets[i].canReadLine())
+                    return;
+                sockets[i].readAll();
+                ms[i].push_back(double(clock.nsecsElapsed()) / 1e6);
+            }
+            QThread::msleep(20);
+        }
+    }
+
+private:
+    quint16 m_ports[2];
+    int m_samples;
+};
+
+// The CPU time of the calling thread, in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct TickTimes
 {
-    std::vector<double> ms;
+    std::vector<double> ms;      // the tick call itself
+    std::vector<double> cpuMs;   // the window thread's CPU from the tick to its shown status
 };
 
 // The window's ticks, timed: the bench makes them itself, every 100 ms, as
@@ -170,8 +226,15 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QElapsedTimer clock;
             clock.start();
-            m_form.tick();
+            const double cpu = threadCpuMs();
+            if (m_form.tick())
+                m_cpuAtTick = cpu;
             m_times.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        });
+        connect(&m_form, &Form1::tickShown, this, [this] {
+            if (m_cpuAtTick >= 0)
+                m_times.cpuMs.push_back(threadCpuMs() - m_cpuAtTick);
+            m_cpuAtTick = -1;
         });
         m_timer.start(int(Form1::kTickInterval.count()));
     }
@@ -180,6 +243,7 @@ private:
     Form1 &m_form;
     TickTimes &m_times;
     QTimer m_timer;
+    double m_cpuAtTick = -1;
 };
 
 double changeToScreenMs(SimRadio &sim, QLineEdit *readout, double mhz)
@@ -216,6 +280,7 @@ int main(int argc, char *argv[])
     std::vector<double> screenWith8;
     double readsWith0 = 0, readsWith8 = 0;
     TickTimes ticks0, ticks8, ticksFlood;
+    std::vector<double> servedF, dummyF;
     double cpu0 = 0, cpu8 = 0, cpuFlood = 0;
     int drops = 0;
     {
@@ -235,10 +300,10 @@ int main(int argc, char *argv[])
         const quint16 port = serving.server().address().port;
 
         const auto phase = [&](TickTimes &times, double *reads, double *cpu) {
-            times.ms.clear();
+            times = {};
             TimedTicks ticking(form, times);
             waitMs(500);
-            times.ms.clear();
+            times = {};
             const auto before = simAnswers(sim);
             const double cpuBefore = cpuSeconds();
             QElapsedTimer clock;
@@ -252,8 +317,11 @@ int main(int argc, char *argv[])
 
         // No client.
         phase(ticks0, &readsWith0, &cpu0);
+        // The bench spins the event loop while it waits for the screen: its
+        // own work, not the window's, so these ticks are not counted.
+        TickTimes uncounted;
         {
-            TimedTicks ticking(form, ticks0);
+            TimedTicks ticking(form, uncounted);
             for (int i = 0; i < kLatencySamples / 2; ++i)
                 screenWith0.push_back(changeToScreenMs(sim, readout, i % 2 ? 7.07400 : 14.07400));
         }
@@ -264,7 +332,7 @@ int main(int argc, char *argv[])
             readers.push_back(std::make_unique<PacedReader>(port));
         phase(ticks8, &readsWith8, &cpu8);
         {
-            TimedTicks ticking(form, ticks8);
+            TimedTicks ticking(form, uncounted);
             for (int i = 0; i < kLatencySamples / 2; ++i)
                 screenWith8.push_back(changeToScreenMs(sim, readout, i % 2 ? 7.07400 : 14.07400));
             // Change to client through Tunemark, with the eight beside.
@@ -279,6 +347,22 @@ int main(int argc, char *argv[])
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 throughTunemark.push_back(watcher.seenMs());
             }
+        }
+        // A served "f" from memory, and rigctld's dummy radio from memory,
+        // asked in turn, while the window follows the radio with the eight beside.
+        {
+            Rigctld dummy(QStringLiteral("1"));
+            if (!dummy.ok()) {
+                std::fprintf(stderr, "bench_serve: %s\n", qPrintable(dummy.problem()));
+                return 1;
+            }
+            TimedTicks ticking(form, uncounted);
+            RoundTrips trips(port, dummy.port(), kRoundTrips);
+            trips.start();
+            while (!trips.isFinished())
+                waitMs(50);
+            servedF = trips.ms[0];
+            dummyF = trips.ms[1];
         }
         readers.clear();
 
@@ -325,16 +409,21 @@ int main(int argc, char *argv[])
     std::printf("%-52s %8s %8s\n", "change to client (ms)", "median", "p95");
     printLatency("through Tunemark's server (8 other clients beside)", throughTunemark);
     printLatency("through rigctld -m 1003 alone", throughRigctld);
+    std::printf("\n%-52s %8s %8s\n", "a served f, asked and answered (ms)", "median", "p95");
+    printLatency("Tunemark, following the radio, 8 clients beside", servedF);
+    printLatency("rigctld -m 1 (dummy radio), asked in turn", dummyF);
     std::printf("\n%-52s %8s %8s\n", "change to screen (ms)", "median", "p95");
     printLatency("no client", screenWith0);
     printLatency("8 clients reading f and m 10 times a second", screenWith8);
     std::printf("\n%-52s %8s\n", "Tunemark's fresh reads of the radio", "per s");
     std::printf("%-52s %8.2f\n", "no client", readsWith0);
     std::printf("%-52s %8.2f\n", "8 clients", readsWith8);
-    std::printf("\n%-52s %8s %8s %8s %8s\n", "the tick (ms), the window thread's CPU", "median", "p95", "max", "CPU %");
+    std::printf("\n%-40s %8s %8s %8s %10s %10s %8s\n", "the window thread, per tick (ms)", "tick",
+                "tick p95", "tick max", "work med", "work p95", "CPU %");
     const auto tickRow = [](const char *what, const TickTimes &t, double cpu) {
-        std::printf("%-52s %8.2f %8.2f %8.2f %8.1f\n", what, quantile(t.ms, 0.5), quantile(t.ms, 0.95),
-                    quantile(t.ms, 1.0), cpu);
+        std::printf("%-40s %8.3f %8.3f %8.3f %10.3f %10.3f %8.1f\n", what, quantile(t.ms, 0.5),
+                    quantile(t.ms, 0.95), quantile(t.ms, 1.0), quantile(t.cpuMs, 0.5),
+                    quantile(t.cpuMs, 0.95), cpu);
     };
     tickRow("no client", ticks0, cpu0);
     tickRow("8 clients", ticks8, cpu8);

@@ -8,6 +8,7 @@
 #include "form1.h"
 #include "showntick.h"
 #include "serialpollsource.h"
+#include "serving.h"
 #include "statusrecord.h"
 
 #include <QAccessible>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
@@ -76,6 +79,7 @@ private slots:
     void tickShowsTheFrequency();
     void tickWithoutAnswerChangesNothing();
     void tickIsSkippedOnceTheTimerStops();
+    void windowServesWhileThePollWaits();
     void silenceIsSaidAndClearedByTheFirstAnswer();
     void portFailureIsWaitedFor_data();
     void portFailureIsWaitedFor();
@@ -341,6 +345,40 @@ void TestForm1::tickIsSkippedOnceTheTimerStops()
     s->link->buffer = record("1115BE6800");
     tickAndShow(*s->form);
     QVERIFY(s->link->written.isEmpty());
+}
+
+void TestForm1::windowServesWhileThePollWaits()
+{
+    auto s = startForm(QStringLiteral("1"));
+    Form1 &form = *s->form;
+    QVERIFY(form.serving().serve({QHostAddress(QHostAddress::LocalHost), 0}));
+    // A radio that takes its time: the poll is held inside its write until
+    // the test lets it go (or ten seconds pass).
+    QSemaphore radio;
+    s->link->onWrite = [&radio](FakeLink::Clock::time_point) { radio.tryAcquire(1, 10000); };
+    s->link->arrivalAtQuery[1] = record("1115BE6800");
+    QSignalSpy shown(&form, &Form1::tickShown);
+
+    QVERIFY(form.tick());
+    // The tick is back at once, and the next asks nothing while a poll is out.
+    QVERIFY(!form.tick());
+    // Meanwhile the window answers a client and reacts as ever.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, form.serving().server().address().port);
+    QVERIFY(client.waitForConnected(5000));
+    client.write("\\get_powerstat\n");
+    QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine(), 5000);
+    QVERIFY(!client.readLine().trimmed().isEmpty());
+    QCOMPARE(shown.size(), 0);
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QStringLiteral("10.14000"));
+
+    radio.release();
+    QVERIFY(shown.wait(5000));
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QStringLiteral("14.25000"));
+    client.write("f\n");
+    QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine(), 5000);
+    QCOMPARE(client.readLine(), QByteArray("14250000\n"));
+    QCOMPARE(s->link->writes, 1);
 }
 
 void TestForm1::silenceIsSaidAndClearedByTheFirstAnswer()
