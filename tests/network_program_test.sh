@@ -96,4 +96,40 @@ else
 fi
 kill_rigctld
 
+# --- serving other programs: clients that end their side, a slow radio --------
+# The program serves the simulated radio, which answers 80 ms late, with
+# tuning allowed. A client that sends its lines and then ends its side
+# (nc -N) gets every answer, its tuning carried out; after RPRT 0 to F the
+# next f says the new frequency, every time; and the reads rigctld answers for
+# this radio are answered.
+mkfifo "$work/sim-in-serve"
+"$build/sim/ft1000d-sim" --link "$work/radio-serve" --delay 80 < "$work/sim-in-serve" > /dev/null &
+sim_pid=$!
+exec {sim_fd}> "$work/sim-in-serve"
+for _ in $(seq 50); do [ -e "$work/radio-serve" ] && break; sleep 0.1; done
+export XDG_CONFIG_HOME="$work/config"
+serve_port=$(free_port)
+QT_LOGGING_RULES="tunemark.tick.debug=true" "$tunemark" --port "$work/radio-serve" \
+    --serve "$serve_port" --allow-tuning 2> "$work/serve.log" &
+pid=$!
+wait_for_line "$work/serve.log" "tick: answer" 10 || true
+ask() { printf "$1" | timeout 10 nc -N 127.0.0.1 "$serve_port" | tr '\n' ' ' | sed 's/ *$//'; }
+got=$(ask 'F 7074000\nf\n')
+if [ "$got" = "RPRT 0 7074000" ]; then pass "serve: nc -N gets RPRT 0 and the new frequency, then the end"
+else fail "serve: nc -N got \"$got\""; fi
+stale=0
+for round in $(seq 0 19); do
+    hz=$((7040000 + 1000 * round))
+    got=$(ask "F $hz\nf\n")
+    [ "$got" = "RPRT 0 $hz" ] || { stale=$((stale + 1)); echo "    F $hz, then: $got"; }
+done
+if [ "$stale" = 0 ]; then pass "serve: 20 of 20 reads after RPRT 0 show the new frequency (80 ms radio)"
+else fail "serve: $stale of 20 reads after RPRT 0 were not the new frequency"; fi
+got=$(ask 'j\nz\ni\nx\n\\get_vfo_info VFOA\nV VFOA\nS 0 VFOA\nT 0\n')
+if [ "$got" = "0 0 0  0 7059000 USB 2400 0 0 RPRT 0 RPRT 0 RPRT 0" ]; then
+    pass "serve: j z i x \\get_vfo_info and the settings that change nothing, as rigctld answers them"
+else fail "serve: the reads and unchanged settings got \"$got\""; fi
+exits_cleanly "serve" "$pid"
+kill "$sim_pid" 2>/dev/null || true
+
 finish

@@ -793,7 +793,11 @@ void TestServe::readAfterSetOnASlowRadio()
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
     serving.allowTuning(true);
     QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
-    const auto tick = [&] { tickAndShow(*station.form); };
+    // Ticks paced as the window's timer paces them.
+    const auto tick = [&] {
+        tickAndShow(*station.form);
+        QTest::qWait(100);
+    };
     Client client;
     QVERIFY(client.open(serving.server().address().port));
     QStringList stale;
