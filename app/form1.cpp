@@ -302,10 +302,18 @@ bool Form1::tick()
 {
     if (!Timer1->isActive() || m_lost || m_failed || !m_sourceThread)
         return false;
+    // Silence is counted in the timer's ticks since the last answer, whether
+    // or not a poll could be asked in them: a radio slow to answer holds its
+    // poll past the next tick, and that tick had no answer either.
+    ++m_ticksWithoutAnswer;
     // A tuning asked for since the last tick goes to the radio before it is
     // read; a tick whose poll is still out lets the tuning wait for the next.
-    if (m_sourceThread->isPolling())
+    if (m_sourceThread->isPolling()) {
+        notHeard();
+        if (m_statusLine->isSilent())
+            m_serving->radioRead(std::nullopt);
         return false;
+    }
     return m_sourceThread->poll(m_serving->tuningsForPoll());
 }
 
@@ -344,7 +352,6 @@ void Form1::heard()
 
 void Form1::notHeard()
 {
-    ++m_ticksWithoutAnswer;
     if (m_lastAnswer.isNull() || m_ticksWithoutAnswer >= kSilentTicks)
         setNoAnswer(silenceText());
 }

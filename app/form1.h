@@ -168,7 +168,7 @@ private:
     int m_planIndex = 0;    // the plan the dial shows: the chosen class's, or the US plan
     int m_classIndex = -1;  // the plan's class, or -1 for none
     std::optional<RadioStatus> m_lastStatus;
-    // Silence: ticks in a row without an answer, and when the last one came
+    // Silence: the timer's ticks since the last answer, and when it came
     // (null before the first).
     int m_ticksWithoutAnswer = 0;
     QTime m_lastAnswer;

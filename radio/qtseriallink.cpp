@@ -296,6 +296,14 @@ void QtSerialLink::onErrorOccurred(QSerialPort::SerialPortError error)
 {
     if (m_inCall || m_failed || !isError(error))
         return;
+    if (error == QSerialPort::ReadError) {
+        // Qt's read handler found nothing to read where the system had said
+        // there was (a notification left over from bytes a poll has already
+        // taken, or a read that returns no byte on a raw line); the next
+        // poll's own read tells whether the port really failed.
+        m_port.clearError();
+        return;
+    }
     m_failed = true;
     // Qt is still inside its own read handler here: close and report once it
     // has returned, unless the port has been opened afresh by then.

@@ -372,8 +372,8 @@ void TestEndToEnd::longerAnswersAndNoise()
     // A record with four bytes after it: the first record is decoded, and the
     // four extra bytes are all there, taken with it or waiting for the next poll.
     QVERIFY(sim.command(QStringLiteral("extra 4")));
+    QVERIFY(station.tickUntil(QStringLiteral("24.95000")));
     QTRY_COMPARE(onLinkThread(station.link, [&] { return station.link->lastTaken - kReplyLength + station.link->bytesWaiting(); }), 4);
-    QTRY_COMPARE(onLinkThread(station.link, [&] { return station.link->lastTaken - kReplyLength + onLinkThread(station.link, [&] { return station.link->bytesWaiting(); }); }), 4);
 
     // Noise on the line: whatever comes is decoded; the program goes on.
     QVERIFY(sim.command(QStringLiteral("extra 0")));

@@ -793,11 +793,9 @@ void TestServe::readAfterSetOnASlowRadio()
     QVERIFY(serving.serve({QHostAddress(QHostAddress::LocalHost), 0}));
     serving.allowTuning(true);
     QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
-    // Ticks paced as the window's timer paces them.
-    const auto tick = [&] {
-        tickAndShow(*station.form);
-        QTest::qWait(100);
-    };
+    // Ticks back to back: the port's own notifications between two polls
+    // then often find the bytes already taken, which is no failure.
+    const auto tick = [&] { tickAndShow(*station.form); };
     Client client;
     QVERIFY(client.open(serving.server().address().port));
     QStringList stale;
