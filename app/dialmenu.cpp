@@ -50,6 +50,14 @@ void DialMenu::setPlans(const std::vector<LicencePlan> &plans)
         country->setObjectName(QStringLiteral("licenceMenu_%1").arg(plan.country));
         for (const PlanClass &c : plan.classes)
             addClass(country, c.name, plan.country + u':' + c.id);
+        // Which texts the plan follows, and from which day: a plan is only
+        // as true as the rules it was made from.
+        if (const QString citation = planCitation(plan); !citation.isEmpty()) {
+            country->addSeparator();
+            QAction *source = country->addAction(citation);
+            source->setObjectName(QStringLiteral("licenceSource_%1").arg(plan.country));
+            source->setEnabled(false);
+        }
     }
     showClass(m_shownClass);
 }

@@ -101,8 +101,12 @@ void TestLicenceWindow::classIsChosenFromTheDialsMenu()
     auto *us = classes->findChild<QMenu *>(QStringLiteral("licenceMenu_us"));
     auto *de = classes->findChild<QMenu *>(QStringLiteral("licenceMenu_de"));
     QVERIFY(us && de);
-    QCOMPARE(texts(us), QStringList({"Amateur Extra", "Advanced", "General", "Technician", "Novice"}));
-    QCOMPARE(texts(de), QStringList({"Class A", "Class E", "Class N"}));
+    // Each country's classes, then the texts its plan follows and their date.
+    QCOMPARE(texts(us), QStringList({"Amateur Extra", "Advanced", "General", "Technician", "Novice", "",
+                                     "47 CFR Part 97 as in force on 23 Feb 2007"}));
+    QCOMPARE(texts(de), QStringList({"Class A", "Class E", "Class N", "",
+                                     "Amateurfunkverordnung (AFuV), Anlage 1 as in force on 24 Jun 2024"}));
+    QVERIFY(!us->actions().constLast()->isEnabled());
     us->actions().at(2)->trigger();
     menu->close();
     QCOMPARE(form.licenceClass(), QStringLiteral("us:general"));
