@@ -8,6 +8,7 @@
 #include "spotline.h"
 #include "spotstore.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -105,6 +106,7 @@ private slots:
     void badInput_data();
     void badInput();
     void dropCountsBackOffAndComesBack();
+    void againstTheNodeSimulator();
 };
 
 void TestSpots::linesAcrossReads_data()
@@ -539,6 +541,55 @@ void TestSpots::dropCountsBackOffAndComesBack()
         QTRY_COMPARE(client.lineText(),
                      QStringLiteral("Spots: connection refused by 127.0.0.1:%1, again in 2 s").arg(port));
     }
+}
+
+void TestSpots::againstTheNodeSimulator()
+{
+    QProcess node;
+    node.setProgram(QStringLiteral(CLUSTER_SIM_PROGRAM));
+    node.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--node"), QStringLiteral("TEST-1")});
+    node.start();
+    QVERIFY2(node.waitForStarted(), qPrintable(node.errorString()));
+    QTRY_VERIFY(node.canReadLine());
+    const QString listening = QString::fromLatin1(node.readLine()).trimmed();
+    const quint16 port = quint16(listening.section(u':', -1).toInt());
+    QVERIFY2(port > 0, qPrintable(listening));
+    const auto command = [&node](const char *text) {
+        node.write(QByteArray(text) + "\n");
+        QTRY_VERIFY(node.canReadLine());
+        const QByteArray answer = node.readLine();
+        QVERIFY2(answer.startsWith("ok"), answer.constData());
+    };
+
+    ClusterClient client;
+    client.setDelayScale(0.05);
+    client.start({QStringLiteral("127.0.0.1"), port}, QStringLiteral("K1ABC"));
+    QTRY_COMPARE(client.state(), ClusterClient::State::LoggedIn);
+    QTRY_VERIFY(node.canReadLine());
+    QCOMPARE(node.readLine().trimmed(), QByteArray("in K1ABC"));
+    // Three bytes a write, a BEL before each spot, noise and an overlong line between.
+    command("cut 3");
+    command("bel on");
+    command("spot 14025.1 vk9zz CW up 2");
+    command("noise 20000");
+    command("long 4096");
+    command("skim 14025.4 VK9ZZ CW 17 dB 26 WPM CQ");
+    command("skim 7012.2 JA1XYZ CW 12 dB 22 WPM CQ");
+    QTRY_COMPARE(client.store().size(), 2);
+    const std::vector<const Spot *> on20 = client.store().spotsBetween(14000, 14350);
+    QCOMPARE(on20.size(), size_t(1));
+    QCOMPARE(on20.front()->spotters, (QStringList{"N0SIM", "SK0SIM-#"}));
+    QCOMPARE(on20.front()->splitKHz.value_or(0), 0.0);  // the newest comment tells no split
+    QVERIFY(client.droppedLines() >= 1);
+    QVERIFY2(client.lineText().startsWith(QStringLiteral("Spots: TEST-1 at 127.0.0.1:%1, 2 spots").arg(port)),
+             qPrintable(client.lineText()));
+    // The node drops the line: said, and back within the back-off, spots kept.
+    command("drop");
+    QTRY_VERIFY(client.lineText().contains(QLatin1String("again in 2 s")));
+    QTRY_COMPARE(client.state(), ClusterClient::State::LoggedIn);
+    QCOMPARE(client.store().size(), 2);
+    node.write("quit\n");
+    QVERIFY(node.waitForFinished());
 }
 
 QTEST_GUILESS_MAIN(TestSpots)
