@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -222,6 +223,23 @@ LicencePlan scalePlan(const QString &name)
     })", QStringLiteral("crowded.json"));
 }
 
+// A plan of two classes on 40 m whose segments meet at one frequency, hz:
+// the only figure on the 40 m scale besides the row's ends.
+LicencePlan fortyMetresSplitAt(qint64 hz)
+{
+    const QString at = QString::number(mhzFromHz(hz), 'f', 6);
+    return readPlan(QStringLiteral(R"({
+        "country": "xx", "name": "Testland",
+        "classes": [{"id": "a", "name": "A"}, {"id": "b", "name": "B"}],
+        "legend": [{"classes": ["a"], "colour": "#00FF00", "caption": "A"},
+                   {"classes": ["a", "b"], "colour": "#0000FF", "caption": "A and B"}],
+        "privileges": [
+            {"from": 7.000, "to": %1, "classes": ["a"], "emissions": ["cw"]},
+            {"from": %1, "to": 7.300, "classes": ["a", "b"], "emissions": ["cw", "phone"]}
+        ]
+    })").arg(at).toUtf8(), QStringLiteral("split.json"));
+}
+
 // The scale captions on one row, left to right.
 std::vector<const DialElement *> scaleCaptionsOnRow(const DialFace &dial, int row)
 {
@@ -268,6 +286,8 @@ private slots:
     void planScaleCaptions();
     void planScaleCaptionsFitAndKeepApart_data();
     void planScaleCaptionsFitAndKeepApart();
+    void scaleFigureTouchingItsNeighbourIsKept_data();
+    void scaleFigureTouchingItsNeighbourIsKept();
     void aPlanDrawnAsTheUsPlanKeepsItsScale();
     void changingPlanChangesTheScaleAndBack();
     void fixedLabels_data();
@@ -667,6 +687,83 @@ void TestDialFace::planScaleCaptionsFitAndKeepApart()
                 QVERIFY2(e.left + e.width <= captions[i + 1]->left,
                          qPrintable(e.name + " overlaps " + captions[i + 1]->name));
         }
+    }
+}
+
+void TestDialFace::scaleFigureTouchingItsNeighbourIsKept_data()
+{
+    QTest::addColumn<bool>("beforeIt");  // the neighbour: the figure before it, or the row's end after it
+    QTest::addColumn<int>("into");       // twips the figure's box reaches into its neighbour's
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("touches the figure before it") << true << 0 << true;
+    QTest::newRow("a twip into the figure before it") << true << 1 << false;
+    QTest::newRow("touches the row's end figure") << false << 0 << true;
+    QTest::newRow("a twip into the row's end figure") << false << 1 << false;
+}
+
+// A figure is left out only where its box would overlap a neighbour's as the
+// two are drawn: text and the gap after it. A box that ends where the next
+// begins overlaps nothing. The boxes are taken from the drawn face (the 40 m
+// row's "7.0" and "7.3", the same under every plan that gets a scale of its
+// own); the frequency is then found, to the hertz, whose figure lands where
+// the row asks.
+void TestDialFace::scaleFigureTouchingItsNeighbourIsKept()
+{
+    QFETCH(bool, beforeIt);
+    QFETCH(int, into);
+    QFETCH(bool, kept);
+
+    const BandRow &row = kBandRows[2];
+    const DialFace de = makeDial(scalePlan(QStringLiteral("de"))).face;
+    const std::vector<const DialElement *> ends = scaleCaptionsOnRow(de, 2);
+    QCOMPARE(ends.front()->text, QStringLiteral("7.0"));
+    QCOMPARE(ends.back()->text, QStringLiteral("7.3"));
+    const DialElement &first = *ends.front();
+    const DialElement &last = *ends.back();
+    // The drawn gap after a figure's text: what its box holds beyond the
+    // text's whole pixels.
+    const QFontMetricsF metrics(dialFont(DialFont::Default));
+    const auto textTwips = [&metrics](const QString &text) {
+        return int(std::ceil(metrics.horizontalAdvance(text))) * kTwipsPerPixel;
+    };
+    const int gap = first.width - textTwips(first.text);
+    QVERIFY2(gap >= kTwipsPerPixel, "no gap after the figure's text");
+    QCOMPARE(last.width, std::min(textTwips(last.text) + gap, kDialRight - last.left));
+    // A figure's box starts 120 twips left of its frequency.
+    const auto leftAt = [&row](qint64 hz) { return int(std::lround(xForFrequency(row, mhzFromHz(hz)))) - 120; };
+
+    std::optional<qint64> found;
+    if (beforeIt) {
+        const int wanted = first.left + first.width - into;
+        for (qint64 hz = hzFromMHz(7.0) + 1; !found && leftAt(hz) <= wanted; ++hz) {
+            if (leftAt(hz) == wanted)
+                found = hz;
+        }
+    } else {
+        const int wanted = last.left + into;
+        for (qint64 hz = hzFromMHz(7.3) - 1; !found && leftAt(hz) > first.left + first.width; --hz) {
+            if (leftAt(hz) + textTwips(scaleFigure(hz)) + gap == wanted)
+                found = hz;
+        }
+    }
+    QVERIFY2(found, "no frequency puts the figure there");
+
+    const DialFace split = makeDial(fortyMetresSplitAt(*found)).face;
+    const std::vector<const DialElement *> captions = scaleCaptionsOnRow(split, 2);
+    QStringList texts;
+    for (const DialElement *e : captions)
+        texts << e->text;
+    const QString figure = scaleFigure(*found);
+    const QStringList expected = kept ? QStringList{QStringLiteral("7.0"), figure, QStringLiteral("7.3")}
+                                      : QStringList{QStringLiteral("7.0"), QStringLiteral("7.3")};
+    QCOMPARE(texts, expected);
+    if (kept) {
+        // Touching as drawn, not merely as reckoned.
+        const DialElement &middle = *captions[1];
+        if (beforeIt)
+            QCOMPARE(middle.left, first.left + first.width);
+        else
+            QCOMPARE(middle.left + middle.width, last.left);
     }
 }
 
