@@ -1,8 +1,8 @@
 #include "bandrows.h"
 
-#include "ft1000drecord.h"
+#include "ft1000d.h"
 
-// The rows' band codes are the radio's (radio/ft1000drecord.h): the poll
+// The rows' band codes are the radio's (radio/ft1000d.h): the poll
 // refuses a record whose code does not fit its frequency by that table, so
 // the two must never drift apart.
 static_assert([] {

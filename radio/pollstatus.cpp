@@ -1,7 +1,5 @@
 #include "pollstatus.h"
 
-#include "ft1000drecord.h"
-
 #include <algorithm>
 
 namespace {

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "radiostatus.h"
+#include "ft1000d.h"
 #include "seriallink.h"
 
 #include <chrono>
 #include <optional>
-
-// The FT-1000D's "status update" request: three parameter bytes, the count of
-// records wanted and the opcode 0x10.
-inline const QByteArray kStatusRequest = QByteArray::fromHex("0000000210");
 
 // The wait for the answer is bounded by a count of queries of the bytes
 // waiting. Query k belongs to the slot that ends k * kQuerySlot after the poll
@@ -18,8 +14,6 @@ inline const QByteArray kStatusRequest = QByteArray::fromHex("0000000210");
 constexpr int kQueryBound = 20000;
 constexpr std::chrono::microseconds kQuerySlot{5};
 
-// One byte on the line: 11 bit times (start bit, 8 data bits, 2 stop bits) at 4800 bit/s.
-constexpr std::chrono::microseconds kByteTime{2292};
 // The radio sends an answer's 16 bytes back to back, and the line is quiet
 // between answers. A gap of this many byte times does not happen inside one
 // answer, even through a USB serial adapter that hands bytes on every 16 ms.

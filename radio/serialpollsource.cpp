@@ -1,12 +1,6 @@
 #include "serialpollsource.h"
 
-#include "ft1000dtuning.h"
 #include "pollstatus.h"
-
-bool isTunableByTheRadio(double frequencyMHz)
-{
-    return frequencyMHz >= kLowestTunableMHz && frequencyMHz <= kHighestTunableMHz;
-}
 
 SerialPollSource::SerialPollSource(SerialLink &link, QString device)
     : m_link(link), m_device(std::move(device))

@@ -1,17 +1,8 @@
 #pragma once
 
+#include "ft1000d.h"
 #include "seriallink.h"
 #include "statussource.h"
-
-// What the FT-1000D can tune: its receiver covers 100 kHz to 30 MHz (the
-// receive range Hamlib's FT-1000D driver gives it, rx_range_list1 of
-// rigs/yaesu/ft1000d.c: kHz(100) to MHz(30), general coverage and ham). A status
-// record whose frequency lies outside is no reading of this radio (noise, or
-// bytes of two answers run together), whatever its bytes decode to.
-constexpr double kLowestTunableMHz = 0.1;
-constexpr double kHighestTunableMHz = 30.0;
-
-bool isTunableByTheRadio(double frequencyMHz);
 
 // The FT-1000D's own status poll over a serial port (pollStatus), as a source
 // of the radio's status. The link belongs to the caller and must outlive this.
@@ -28,7 +19,7 @@ public:
     void close() override;
     bool isOpen() const override;
     std::optional<RadioStatus> poll() override;
-    // The FT-1000D's own commands (ft1000dtuning.h), each followed by the
+    // The FT-1000D's own commands (ft1000d.h), each followed by the
     // pause the radio needs before the next; the poll then asks afresh.
     int tune(const TuneRequest &request) override;
     QString place() const override { return m_device; }

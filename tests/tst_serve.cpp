@@ -4,7 +4,7 @@
 #include "clientsocket.h"
 #include "fakelink.h"
 #include "form1.h"
-#include "ft1000dtuning.h"
+#include "ft1000d.h"
 #include "radio.h"
 #include "serialpollsource.h"
 #include "qtseriallink.h"

@@ -5,7 +5,7 @@
 // 10 Hz in bytes 1-4 (most significant first), the mode in byte 7, zeros
 // elsewhere.
 
-#include "radiostatus.h"
+#include "ft1000d.h"
 
 #include <QByteArray>
 
