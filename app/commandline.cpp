@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "clusterclient.h"
+
 #include "plan.h"
 #include "rigserver.h"
 
@@ -64,6 +66,25 @@ CommandLine readCommandLine(const QStringList &arguments)
                                     "Let other programs, and a frequency typed in the readout, tune "
                                     "the radio (frequency and mode; never the transmitter). Remembered."));
     parser.addOption(allowTuning);
+    const QCommandLineOption cluster(
+        QStringLiteral("cluster"),
+        QCoreApplication::translate("Tunemark",
+                                    "Show spots from a DX-cluster node or skimmer feed on the dial "
+                                    "(DX Spider, AR-Cluster, CC Cluster; often port 7300, 7373 or 23). "
+                                    "Remembered; --cluster off forgets it."),
+        QStringLiteral("host:port"));
+    parser.addOption(cluster);
+    const QCommandLineOption call(
+        QStringLiteral("call"),
+        QCoreApplication::translate("Tunemark", "Your call, which the node is logged in with. Remembered."),
+        QStringLiteral("callsign"));
+    parser.addOption(call);
+    const QCommandLineOption spotMinutes(
+        QStringLiteral("spot-minutes"),
+        QCoreApplication::translate("Tunemark",
+                                    "Minutes a spot stays on the dial, fading (default 10). Remembered."),
+        QStringLiteral("n"));
+    parser.addOption(spotMinutes);
 
     // Qt's own options, as QGuiApplication and QApplication document them. The
     // window's QApplication takes them out before the program reads its line,
@@ -119,6 +140,45 @@ CommandLine readCommandLine(const QStringList &arguments)
             line.problem = problem;
             return line;
         }
+    }
+    if (parser.isSet(cluster)) {
+        const QString value = parser.value(cluster).trimmed();
+        QString problem;
+        if (value.compare(u"off", Qt::CaseInsensitive) == 0) {
+            line.cluster = QStringLiteral("off");
+        } else if (parseClusterAddress(value, &problem)) {
+            line.cluster = value;
+        } else {
+            line.action = CommandLine::Action::Misused;
+            line.problem = problem;
+            return line;
+        }
+    }
+    if (parser.isSet(call)) {
+        static const QRegularExpression callForm(QStringLiteral("^[A-Z0-9/]{3,16}(-[0-9]{1,2})?$"));
+        const QString value = parser.value(call).trimmed().toUpper();
+        if (!callForm.match(value).hasMatch()) {
+            line.action = CommandLine::Action::Misused;
+            line.problem = QCoreApplication::translate("Tunemark",
+                                                       "'%1' is not a call: --call takes your callsign, "
+                                                       "letters, digits and /, such as K1ABC or DL1ABC/P.")
+                               .arg(parser.value(call));
+            return line;
+        }
+        line.call = value;
+    }
+    if (parser.isSet(spotMinutes)) {
+        bool number = false;
+        const int minutes = parser.value(spotMinutes).toInt(&number);
+        if (!number || minutes < 1 || minutes > 1440) {
+            line.action = CommandLine::Action::Misused;
+            line.problem = QCoreApplication::translate("Tunemark",
+                                                       "'%1' is not a number of minutes: --spot-minutes "
+                                                       "takes 1 to 1440.")
+                               .arg(parser.value(spotMinutes));
+            return line;
+        }
+        line.spotMinutes = minutes;
     }
     if (parser.isSet(licence)) {
         const QString value = parser.value(licence).trimmed().toLower();

@@ -31,6 +31,12 @@ struct CommandLine
     std::optional<QString> serve;
     // --allow-tuning: other programs and the readout may tune the radio; remembered.
     bool allowTuning = false;
+    // --cluster HOST:PORT: spots from a DX-cluster node (checked), or "off".
+    std::optional<QString> cluster;
+    // --call CALLSIGN: the call the node is logged in with (upper case).
+    std::optional<QString> call;
+    // --spot-minutes N: how long a spot stays on the dial, 1 to 1440.
+    std::optional<int> spotMinutes;
     QString problem;              // for Misused
     QString usage;                // the text --help prints
 };

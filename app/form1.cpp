@@ -331,6 +331,9 @@ void Form1::showPoll(const PollResult &result)
                 lblMode->setText(status->mode);
             m_lastStatus = status;
             showPrivilegeVerdict();
+            // The tags keep clear of the pointer wherever it went.
+            if (m_cluster && m_dial.face.element(m_dial.handles.pointer).x1 != m_spotsPointerX)
+                showSpots();
             heard();
             qCDebug(lcTick, "answer, readout %s", qPrintable(Text1->text()));
         } else {

@@ -19,6 +19,9 @@
 #include <memory>
 #include <optional>
 
+class ClusterClient;
+struct ClusterAddress;
+struct Spot;
 class DialMenu;
 class DialWidget;
 class Dialog;
@@ -116,6 +119,20 @@ public:
     bool colourBlindColours() const { return m_dial.colourBlind; }
 
     const DialFace &dial() const { return m_dial.face; }
+    // Spots from a DX-cluster node on the dial (spotsview.h), logged in as
+    // call; nothing: no node, and the dial is exactly its face. Spots older
+    // than minutes are removed; they fade before.
+    void setCluster(const std::optional<ClusterAddress> &address, const QString &call);
+    void setSpotMinutes(int minutes);
+    int spotMinutes() const { return m_spotMinutes; }
+    // The node's client, made by the first setCluster with a node; nullptr before.
+    ClusterClient *cluster() const { return m_cluster; }
+    // Lays the spots' tags out again from the store, the class and the pointer.
+    void showSpots();
+    // What a click on a tag does: tunes the radio to its first station
+    // through the serving's tuning path when tuning is allowed, else says how.
+    void spotTagClicked(int tag);
+    QString spotLineText() const;
     const MarkerMemory &markerMemory() const { return m_markers; }
 
 signals:
@@ -168,6 +185,13 @@ private:
     int m_planIndex = 0;    // the plan the dial shows: the chosen class's, or the US plan
     int m_classIndex = -1;  // the plan's class, or -1 for none
     std::optional<RadioStatus> m_lastStatus;
+    ClusterClient *m_cluster = nullptr;
+    QTimer *m_spotAgeing = nullptr;
+    QLabel *m_spotLine = nullptr;
+    int m_spotMinutes = 10;
+    std::vector<const Spot *> m_shownSpots;  // the tags' ids index these
+    float m_spotsPointerX = -1;              // the pointer's x the tags were laid out for
+    QString m_spotSaid;                      // a passing word about a click
     // Silence: the timer's ticks since the last answer, and when it came
     // (null before the first).
     int m_ticksWithoutAnswer = 0;

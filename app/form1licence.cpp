@@ -44,6 +44,7 @@ void Form1::setLicenceClass(const QString &choice)
     showClassPrivileges(m_dial, m_classIndex);
     Frame1->repaintAreas(m_dial.face.takeDirty());
     showPrivilegeVerdict();
+    showSpots();  // judged by the new class
 }
 
 QString Form1::licenceClass() const

@@ -1,3 +1,4 @@
+#include "clusterclient.h"
 #include "commandline.h"
 #include "fonts.h"
 #include "form1.h"
@@ -206,6 +207,10 @@ int main(int argc, char *argv[])
         form.setNotice(gist(problem));
     });
     startServing(form.serving(), line, settings, kept);
+    if (line.spotMinutes)
+        form.setSpotMinutes(*line.spotMinutes);
+    if (line.cluster && *line.cluster != u"off")
+        form.setCluster(parseClusterAddress(*line.cluster), line.call.value_or(QStringLiteral("NOCALL")));
     form.setColourBlindColours(settings.colourBlind());
     QObject::connect(&form, &Form1::colourBlindChosen, &form, [&](bool on) {
         const QString problem = settings.rememberColourBlind(on);

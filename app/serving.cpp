@@ -168,6 +168,14 @@ void Serving::typedFrequency()
     m_typed = request;
 }
 
+bool Serving::tuneTo(const TuneRequest &request)
+{
+    if (!tuningAllowed())
+        return false;
+    m_typed = request;
+    return true;
+}
+
 std::vector<TuneRequest> Serving::tuningsForPoll()
 {
     if (m_typed) {

@@ -47,6 +47,11 @@ public:
     // The address the menu item serves on (the last one given).
     void setMenuAddress(const ServeAddress &address) { m_menuAddress = address; }
 
+    // A tuning the window asks for (a spot clicked on the dial), carried
+    // out with the next poll as a typed frequency is; false, and nothing
+    // sent, when tuning is not allowed.
+    bool tuneTo(const TuneRequest &request);
+
     // What the next poll carries out before it reads the radio: the
     // operator's typed frequency, or else one client's tuning; at most one.
     std::vector<TuneRequest> tuningsForPoll();

@@ -187,6 +187,8 @@ void DialWidget::paintEvent(QPaintEvent *event)
         for (int i = layer.first; i < layer.last; ++i)
             paintElement(painter, m_dial.element(i));
     }
+    if (!m_spotTags.empty())
+        paintSpotTags(painter);
     if (hasFocus()) {
         // Where the keyboard is, for an operator who reached the dial by Tab.
         painter.resetTransform();

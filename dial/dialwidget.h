@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialface.h"
+#include "spottags.h"
 #include "twips.h"
 
 #include <QFrame>
@@ -55,7 +56,23 @@ public:
     void setScale(qreal scale);
     qreal scale() const { return m_scale; }
 
+    // The spots' tags, drawn in front of the whole dial (spottags.h); none,
+    // and the dial is exactly its face. Outside tags are faint, or dotted in
+    // the colour-blind palette, as the segments a class may not use.
+    void setSpotTags(std::vector<SpotTag> tags, bool colourBlind);
+    const std::vector<SpotTag> &spotTags() const { return m_spotTags; }
+    // The tag under a point of the widget, or -1.
+    int spotTagAt(QPointF point) const;
+    // The box a tag is drawn in, in the widget's pixels.
+    QRectF spotTagRect(const SpotTag &tag) const;
+
+signals:
+    // The operator clicked the tag with this index in spotTags().
+    void spotTagClicked(int tag);
+
 protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -82,5 +99,8 @@ private:
     qreal m_cachedRatio = 0;
     QSize m_cachedSize;
     QPixmap m_backlight;        // scaled once per device pixel ratio
+    std::vector<SpotTag> m_spotTags;
+    bool m_spotTagsColourBlind = false;
+    void paintSpotTags(QPainter &painter) const;
     qreal m_scale = 1;
 };

@@ -1,0 +1,126 @@
+// Spots from a DX-cluster node in the main window: the node's client, its
+// line, the tags on the dial and what a click on one does.
+#include "form1.h"
+
+#include "clusterclient.h"
+#include "dialwidget.h"
+#include "fonts.h"
+#include "serving.h"
+#include "spotsview.h"
+#include "twips.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+// The spots' line: the row captions' font right of the 30 m row, which ends
+// at 10.15 MHz, above the window's status line.
+constexpr QRect kSpotLineBox{1920, 2055, 6120, 255};  // twips
+// Tags fade and leave on this beat; a tag's age is read in minutes.
+constexpr std::chrono::seconds kAgeingInterval{5};
+constexpr qint64 kMsPerMinute = 60000;
+}
+
+void Form1::setCluster(const std::optional<ClusterAddress> &address, const QString &call)
+{
+    if (!address) {
+        if (m_cluster)
+            m_cluster->stop();
+        showSpots();
+        return;
+    }
+    if (!m_cluster) {
+        m_cluster = new ClusterClient(this);
+        m_spotLine = new QLabel(Frame1);
+        m_spotLine->setObjectName(QStringLiteral("lblSpots"));
+        m_spotLine->setGeometry(twipsToWidgetRect(kSpotLineBox.left(), kSpotLineBox.top(),
+                                                  kSpotLineBox.width(), kSpotLineBox.height()));
+        m_spotLine->setFont(dialFont(DialFont::RowCaption));
+        m_spotLine->hide();
+        m_spotAgeing = new QTimer(this);
+        connect(m_spotAgeing, &QTimer::timeout, this, &Form1::showSpots);
+        m_spotAgeing->start(kAgeingInterval);
+        connect(m_cluster, &ClusterClient::spotsChanged, this, [this] {
+            // Many spots a second need not each lay the tags out: the next beat will.
+            if (m_shownSpots.empty())
+                showSpots();
+        });
+        connect(m_cluster, &ClusterClient::lineChanged, this, [this] {
+            m_spotSaid.clear();
+            const QString text = spotLineText();
+            m_spotLine->setText(QFontMetrics(m_spotLine->font()).elidedText(text, Qt::ElideRight, m_spotLine->width()));
+            m_spotLine->setToolTip(text);
+            m_spotLine->setAccessibleName(text);
+            m_spotLine->setVisible(!text.isEmpty());
+        });
+        connect(Frame1, &DialWidget::spotTagClicked, this, &Form1::spotTagClicked);
+    }
+    m_cluster->start(*address, call);
+}
+
+void Form1::setSpotMinutes(int minutes)
+{
+    m_spotMinutes = std::max(1, minutes);
+    showSpots();
+}
+
+QString Form1::spotLineText() const
+{
+    if (!m_spotSaid.isEmpty())
+        return m_spotSaid;
+    return m_cluster ? m_cluster->lineText() : QString();
+}
+
+void Form1::showSpots()
+{
+    if (!m_cluster) {
+        return;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 keptFor = m_spotMinutes * kMsPerMinute;
+    if (m_cluster->store().dropOlderThan(now - keptFor) > 0)
+        emit m_cluster->lineChanged();
+    m_shownSpots = m_cluster->store().spots();
+    std::vector<QRectF> keepOut;
+    const DialElement &pointer = m_dial.face.element(m_dial.handles.pointer);
+    m_spotsPointerX = pointer.x1;
+    if (pointer.visible)
+        keepOut.push_back(QRectF(pointer.x1 - 2 * kTwipsPerPixel, pointer.y1, 4 * kTwipsPerPixel, pointer.y2 - pointer.y1));
+    for (const QWidget *widget : {static_cast<const QWidget *>(Text1), static_cast<const QWidget *>(lblMode),
+                                  static_cast<const QWidget *>(Label59)}) {
+        const QRectF pixels = widget->geometry();
+        const qreal scale = Frame1->scale();
+        keepOut.push_back(QRectF(pixels.topLeft() / scale * kTwipsPerPixel, pixels.size() / scale * kTwipsPerPixel));
+    }
+    const QFontMetricsF metrics(dialFont(DialFont::Default));
+    Frame1->setSpotTags(
+        layoutSpotTags(spotTagInputs(m_shownSpots, shownPlan(), m_classIndex, now, keptFor), keepOut,
+                       [&metrics](const QString &text) { return metrics.horizontalAdvance(text) * kTwipsPerPixel; }),
+        m_dial.colourBlind);
+}
+
+void Form1::spotTagClicked(int tag)
+{
+    const std::vector<SpotTag> &tags = Frame1->spotTags();
+    if (tag < 0 || size_t(tag) >= tags.size() || tags[size_t(tag)].ids.empty())
+        return;
+    const Spot &spot = *m_shownSpots[size_t(tags[size_t(tag)].ids.front())];
+    const TuneRequest request = tuningForSpot(spot, shownPlan());
+    const QString where = QStringLiteral("%1 at %2 kHz %3")
+                              .arg(spot.call, QLocale::c().toString(spot.kHz, 'f', 1), request.mode);
+    if (m_serving->tuneTo(request))
+        m_spotSaid = tr("Spots: tuning to %1").arg(where);
+    else
+        m_spotSaid = tr("Spots: not tuned to %1: tuning is not allowed; allow it with "
+                        "\"Let other programs tune the radio\" on the dial's menu or --allow-tuning").arg(where);
+    m_spotLine->setText(QFontMetrics(m_spotLine->font()).elidedText(m_spotSaid, Qt::ElideRight, m_spotLine->width()));
+    m_spotLine->setToolTip(m_spotSaid);
+    m_spotLine->setAccessibleName(m_spotSaid);
+    m_spotLine->setVisible(true);
+}

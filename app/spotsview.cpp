@@ -1,0 +1,97 @@
+#include "spotsview.h"
+
+#include "dial.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+constexpr double kSidebandTurnKHz = 10000;  // LSB below, USB above
+}
+
+SpotMode answeredMode(const Spot &spot, const LicencePlan &plan)
+{
+    if (spot.mode != SpotMode::Unknown)
+        return spot.mode;
+    const qint64 hz = qint64(spot.kHz * 1000.0);
+    for (const PlanStretch &stretch : planStretches(plan, {hz, hz}))
+        if (stretch.emissions & emissionBit(Emission::Phone))
+            return SpotMode::Ssb;
+    return SpotMode::Cw;
+}
+
+QString radioModeFor(const Spot &spot, const LicencePlan &plan)
+{
+    switch (answeredMode(spot, plan)) {
+    case SpotMode::Unknown:
+    case SpotMode::Cw: return QStringLiteral("CW");
+    case SpotMode::Ssb: return spot.kHz < kSidebandTurnKHz ? QStringLiteral("LSB") : QStringLiteral("USB");
+    case SpotMode::Lsb: return QStringLiteral("LSB");
+    case SpotMode::Usb: return QStringLiteral("USB");
+    case SpotMode::Data: return QStringLiteral("USB");
+    case SpotMode::Rtty: return QStringLiteral("RTTY");
+    case SpotMode::Am: return QStringLiteral("AM");
+    case SpotMode::Fm: return QStringLiteral("FM");
+    }
+    return QStringLiteral("CW");
+}
+
+PrivilegeVerdict judgeSpot(const LicencePlan &plan, int classIndex, const Spot &spot)
+{
+    if (classIndex < 0)
+        return {};
+    RadioStatus status;
+    status.frequencyMHz = spot.transmitKHz() / 1000.0;
+    // Data is judged as data: on a plain sideband it could be phone as well.
+    status.mode = answeredMode(spot, plan) == SpotMode::Data ? QStringLiteral("PKTUSB") : radioModeFor(spot, plan);
+    status.modeClass = status.mode == QLatin1String("CW") ? kModeCw : kModeNotCw;
+    return judgePrivileges(plan, classIndex, status);
+}
+
+TuneRequest tuningForSpot(const Spot &spot, const LicencePlan &plan)
+{
+    TuneRequest request;
+    request.frequencyHz = qRound64(spot.kHz * 1000.0);
+    request.mode = radioModeFor(spot, plan);
+    return request;
+}
+
+QString spotWords(const Spot &spot, const LicencePlan &plan, int classIndex, qint64 nowMs)
+{
+    const QLocale c = QLocale::c();
+    const qint64 minutes = std::max<qint64>(0, (nowMs - spot.newestMs) / 60000);
+    QString words = QStringLiteral("%1 %2 %3, %4 min")
+                        .arg(spot.call, c.toString(spot.kHz, 'f', 1),
+                             spotModeName(answeredMode(spot, plan)), QString::number(minutes));
+    if (spot.splitKHz)
+        words += QStringLiteral(", calls on %1").arg(c.toString(*spot.splitKHz, 'f', 1));
+    if (classIndex >= 0) {
+        const PrivilegeVerdict verdict = judgeSpot(plan, classIndex, spot);
+        if (verdict.kind == PrivilegeVerdict::Kind::Outside)
+            words += QStringLiteral(", outside %1 privileges").arg(plan.classes[size_t(classIndex)].name);
+    }
+    return words;
+}
+
+std::vector<SpotTagInput> spotTagInputs(const std::vector<const Spot *> &spots, const LicencePlan &plan,
+                                        int classIndex, qint64 nowMs, qint64 keptForMs)
+{
+    std::vector<SpotTagInput> inputs;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        const Spot &spot = *spots[i];
+        if (spotRow(spot.kHz) < 0)
+            continue;  // kept, not drawn
+        const PrivilegeVerdict verdict = judgeSpot(plan, classIndex, spot);
+        const bool outside = verdict.kind == PrivilegeVerdict::Kind::Outside;
+        QString tooltip = spotWords(spot, plan, classIndex, nowMs)
+                          + QStringLiteral("\nSpotted by %1").arg(spot.spotters.join(QStringLiteral(", ")));
+        if (!spot.comment.isEmpty())
+            tooltip += QStringLiteral("\n\"%1\"").arg(spot.comment);
+        if (!verdict.text.isEmpty())
+            tooltip += u'\n' + verdict.text;
+        const double age = keptForMs > 0 ? std::clamp(double(nowMs - spot.newestMs) / double(keptForMs), 0.0, 1.0) : 0;
+        inputs.push_back({int(i), spot.call, spot.kHz, age, outside, tooltip});
+    }
+    return inputs;
+}
