@@ -26,6 +26,21 @@ std::vector<std::uint8_t> randomBytes(Radio &radio, std::size_t count)
     return bytes;
 }
 
+const char *onOff(bool on)
+{
+    return on ? "on" : "off";
+}
+
+// "on" or "off" into a flag; anything else leaves it.
+bool setOnOff(const std::string &word, bool &flag)
+{
+    const std::string w = lowercase(word);
+    if (w != "on" && w != "off")
+        return false;
+    flag = w == "on";
+    return true;
+}
+
 std::string statusText(const Radio &radio)
 {
     const Faults &f = radio.faults;
@@ -35,7 +50,8 @@ std::string statusText(const Radio &radio)
     return strprintf("freq=%.6f mode=%s band=%d band_source=%s silent=%s delay_ms=%g partial=%zu"
                      " extra=%zu raw=%s pause_percent=%d pause_ms=%g tour=%s pacing=%s %s requests=%llu"
                      " answers=%llu dropped=%llu ignored=%llu frame_bytes=%zu rx_bytes=%llu tx_bytes=%llu"
-                     " tx_pending=%zu flag_reads=%llu pauses=%llu tunings=%llu",
+                     " tx_pending=%zu flag_reads=%llu pauses=%llu tunings=%llu split=%s vfob=%.6f"
+                     " vfob_mode=%s clar=%d clar_rx=%s clar_tx=%s tx=%s",
                      radio.tuning.frequencyHz / 1e6, modeName(radio.tuning.mode).c_str(),
                      radio.tuning.bandCode(), radio.tuning.pinnedBand ? "pinned" : "auto",
                      f.silent ? "yes" : "no", toMs(f.answerDelay), f.partial, f.extra, raw.c_str(),
@@ -44,7 +60,10 @@ std::string statusText(const Radio &radio)
                      c.droppedRequests, c.ignoredCommands, radio.frameFill(),
                      static_cast<unsigned long long>(c.receivedBytes),
                      static_cast<unsigned long long>(c.sentBytes), radio.line.pending(), c.flagReads,
-                     c.pauses, c.tunings);
+                     c.pauses, c.tunings, onOff(radio.transmitter.split), radio.transmitter.vfoB.frequencyHz / 1e6,
+                     modeName(radio.transmitter.vfoB.mode).c_str(), radio.tuning.clarifierHz,
+                     onOff(radio.tuning.rxClarifier), onOff(radio.tuning.txClarifier),
+                     onOff(radio.transmitter.transmitting));
 }
 
 Reply freq(Radio &radio, const Words &args, Nanos)
@@ -192,6 +211,51 @@ Reply tour(Radio &radio, const Words &args, Nanos now)
     return Reply::usage();
 }
 
+Reply split(Radio &radio, const Words &args, Nanos)
+{
+    if (!setOnOff(args[0], radio.transmitter.split))
+        return Reply::usage();
+    return Reply::ok(std::string("split ") + onOff(radio.transmitter.split));
+}
+
+Reply vfob(Radio &radio, const Words &args, Nanos)
+{
+    if (args.empty() || args.size() > 2)
+        return Reply::usage();
+    const auto hz = parseFrequencyMHz(args[0]);
+    if (!hz)
+        return Reply::error("bad frequency '" + args[0] + "' (" + frequencyRange() + ")");
+    std::optional<std::uint8_t> mode = radio.transmitter.vfoB.mode;
+    if (args.size() == 2 && !(mode = parseMode(args[1])))
+        return Reply::error("bad mode '" + args[1] + "' (" + std::string(kModeChoices) + ")");
+    radio.transmitter.vfoB.frequencyHz = *hz;
+    radio.transmitter.vfoB.mode = *mode;
+    return Reply::ok(strprintf("vfob %.6f %s", *hz / 1e6, modeName(*mode).c_str()));
+}
+
+Reply clar(Radio &radio, const Words &args, Nanos)
+{
+    const auto hz = parseInteger(args[0], -kMaxClarifierHz, kMaxClarifierHz);
+    if (!hz)
+        return Reply::error(strprintf("bad offset '%s' (Hz, -%d to %d)", args[0].c_str(), kMaxClarifierHz,
+                                      kMaxClarifierHz));
+    const std::string which = lowercase(args[1]);
+    if (which != "rx" && which != "tx" && which != "both" && which != "off")
+        return Reply::usage("rx, tx, both or off");
+    Tuning &t = radio.tuning;
+    t.clarifierHz = static_cast<int>(*hz / 10 * 10);  // the radio's steps are 10 Hz
+    t.rxClarifier = which == "rx" || which == "both";
+    t.txClarifier = which == "tx" || which == "both";
+    return Reply::ok(strprintf("clar %d %s", t.clarifierHz, which.c_str()));
+}
+
+Reply tx(Radio &radio, const Words &args, Nanos)
+{
+    if (!setOnOff(args[0], radio.transmitter.transmitting))
+        return Reply::usage();
+    return Reply::ok(std::string("tx ") + onOff(radio.transmitter.transmitting));
+}
+
 Reply status(Radio &radio, const Words &, Nanos)
 {
     return Reply::ok("status " + statusText(radio));
@@ -244,6 +308,18 @@ constexpr std::array kCommands = std::to_array<Command>({
                       "pause 30 500",    "ok pause 30 500", pause},
     {"tour",     1,   "tour on|off",     "start or stop walking through the bands and modes, a stop every 2 s",
                       "tour on",         "ok tour on", tour},
+    {"split",    1,   "split on|off",    "turn split on or off: listen on VFO A, transmit on VFO B (the status flags say it)",
+                      "split on",        "ok split on", split},
+    {"vfob",     kAnyArguments, "vfob MHZ [MODE]",
+                                         "set VFO B, where a split radio transmits (frequency as freq, mode as mode;"
+                                         " the mode stays without one)",
+                      "vfob 14.16 usb",  "ok vfob 14.160000 usb", vfob},
+    {"clar",     2,   "clar HZ rx|tx|both|off",
+                                         "set the clarifier's offset (-9990 to 9990 Hz, in 10 Hz steps) and what it"
+                                         " shifts: the receiver, the transmitter, both or neither",
+                      "clar -500 tx",    "ok clar -500 tx", clar},
+    {"tx",       1,   "tx on|off",       "say in the status flags that the radio transmits, or that it no longer does",
+                      "tx on",           "ok tx on", tx},
     {"status",   0,   "status",          "one line with the radio's state, the line settings and the counters",
                       "status",          "ok status freq=14.250000 mode=usb band=17 ...", status},
     {"help",     kAnyArguments, "help",  "one line listing the commands",

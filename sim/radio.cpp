@@ -66,12 +66,14 @@ void Radio::answerStatus(const std::string &frameHex, Nanos received)
         faults.rawAnswer.reset();
         what = "raw answer";
     } else {
-        // The VFO data holds two records, VFO A's and VFO B's; this radio
-        // has one frequency, so both show it.
+        // The VFO data holds two records, VFO A's and VFO B's; the
+        // operating data is VFO A's, the VFO this radio listens on.
         records = m_frame[kUpdateSelectorIndex] == kUpdateVfoData ? 2 : 1;
-        const auto record = tuning.record();
-        for (int i = 0; i < records; ++i)
+        const std::array<StatusRecord, 2> vfos{tuning.record(), transmitter.vfoB.record()};
+        for (int i = 0; i < records; ++i) {
+            const auto &record = vfos[std::size_t(i)];
             answer.insert(answer.end(), record.begin(), record.begin() + static_cast<long>(faults.partial));
+        }
         answer.insert(answer.end(), faults.extra, kExtraFillByte);
         what = records == 2 ? "VFO A and B records" : "record";
     }
@@ -107,9 +109,9 @@ void Radio::sendRecord(const std::vector<std::uint8_t> &record, Nanos start)
     line.queue({record.begin() + static_cast<long>(before), record.end()}, line.freeAt() + pause);
 }
 
-// The status flags: all clear, which Hamlib reads as VFO A in use, no split,
-// not transmitting. Its driver does not look at the two ID bytes; they are
-// sent as zeros.
+// The status flags: split and transmitting as told ("split", "tx"), the rest
+// clear, which Hamlib reads as VFO A in use. Its driver does not look at the
+// two ID bytes; they are sent as zeros.
 void Radio::answerFlags(const std::string &frameHex, Nanos received)
 {
     ++counters.flagReads;
@@ -117,7 +119,9 @@ void Radio::answerFlags(const std::string &frameHex, Nanos received)
         log("rx %s: status flags request, dropped (silent)", frameHex.c_str());
         return;
     }
-    const std::vector<std::uint8_t> flags(kFlagsLength, 0);
+    const auto bytes = transmitter.flags();
+    std::vector<std::uint8_t> flags(bytes.begin(), bytes.end());
+    static_assert(std::tuple_size_v<decltype(bytes)> == kFlagsLength);
     const Nanos start = received + kRequestLineTime + faults.answerDelay;
     log("rx %s: status flags request; %zu bytes due from +%.3f ms: %s", frameHex.c_str(), flags.size(),
         toMs(std::max(start, line.freeAt()) - received), hexBytes(flags.data(), flags.size()).c_str());

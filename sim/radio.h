@@ -73,6 +73,7 @@ public:
     std::size_t frameFill() const { return m_frameFill; }
 
     Tuning tuning;
+    Transmitter transmitter;
     Faults faults;
     PacedLine line;
     Tour tour;

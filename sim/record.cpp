@@ -65,7 +65,18 @@ StatusRecord Tuning::record() const
     for (std::size_t i = 0; i < 4; ++i)
         record[kRecordFrequencyIndex + i] = static_cast<std::uint8_t>(f >> (8 * (3 - i)));
     record[kRecordModeIndex] = mode & kModeMask;
+    if (rxClarifier || txClarifier) {
+        record[kRecordStatusIndex] = (rxClarifier ? kClarifierRxOn : 0) | (txClarifier ? kClarifierTxOn : 0);
+    }
+    const auto tens = static_cast<std::uint16_t>(static_cast<std::int16_t>(clarifierHz / 10));
+    record[kRecordClarifierIndex] = static_cast<std::uint8_t>(tens >> 8);
+    record[kRecordClarifierIndex + 1] = static_cast<std::uint8_t>(tens & 0xFF);
     return record;
+}
+
+std::array<std::uint8_t, 5> Transmitter::flags() const
+{
+    return {static_cast<std::uint8_t>((split ? kFlagSplit : 0) | (transmitting ? kFlagTransmit : 0)), 0, 0, 0, 0};
 }
 
 } // namespace sim

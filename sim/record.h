@@ -59,13 +59,29 @@ constexpr std::uint8_t kOpSetMode = 0x0C;
 constexpr std::size_t kModeSelectionIndex = 3;
 
 // ---------------------------------------------------------------------------
-// The status record: band code, frequency, mode; the rest is sent as zeros.
+// The status record: band code, frequency, clarifier, mode; the rest is sent
+// as zeros.
 // ---------------------------------------------------------------------------
 
 constexpr std::size_t kRecordLength = 16;
 constexpr std::size_t kRecordBandIndex = 0;
 constexpr std::size_t kRecordFrequencyIndex = 1; // 4 bytes, big-endian
 constexpr std::size_t kRecordModeIndex = 7;
+// The clarifier, as Hamlib's FT-1000D driver reads it (ft1000d.h,
+// ft1000d_op_data_t): byte 4 is the record's status, bit 0 the transmit
+// clarifier on (FT1000D_CLAR_TX_EN), bit 1 the receive clarifier on
+// (FT1000D_CLAR_RX_EN); bytes 5-6 ("coffset") the offset in 10 Hz, a signed
+// 16-bit number, most significant byte first. With the clarifier off the
+// status byte carries the frequency's fraction of 10 Hz, as it always has here.
+constexpr std::size_t kRecordStatusIndex = 4;
+constexpr std::size_t kRecordClarifierIndex = 5;
+constexpr std::uint8_t kClarifierTxOn = 0x01;
+constexpr std::uint8_t kClarifierRxOn = 0x02;
+// The clarifier reaches 9.99 kHz either way (Hamlib's max_rit and max_xit, 9999 Hz).
+constexpr int kMaxClarifierHz = 9990;
+// The status flags' first byte (Hamlib's ft1000d.h, "Status Flag 1 Masks").
+constexpr std::uint8_t kFlagSplit = 0x01;     // FT1000D_SF_SPLIT
+constexpr std::uint8_t kFlagTransmit = 0x80;  // FT1000D_SF_XMIT
 constexpr std::uint8_t kModeMask = 0x07;
 constexpr int kMaxBandCode = 63;
 
@@ -97,8 +113,27 @@ struct Tuning
     // Set by the "band" command: the code reported whatever the frequency.
     std::optional<int> pinnedBand;
 
+    // The receive and the transmit clarifier, and their one offset (10 Hz steps).
+    bool rxClarifier = false;
+    bool txClarifier = false;
+    int clarifierHz = 0;
+
     std::uint8_t bandCode() const;
+    // VFO A's record, the one the radio listens on: the operating data.
     StatusRecord record() const;
+};
+
+// What the radio transmits with besides: VFO B, split and the transmitter.
+struct Transmitter
+{
+    // VFO B, where the radio transmits while split is on.
+    Tuning vfoB;
+    bool split = false;
+    bool transmitting = false;
+
+    // The five bytes the status flags request answers: split and transmit in
+    // the first flag byte, the other flags and the two ID bytes zero.
+    std::array<std::uint8_t, 5> flags() const;
 };
 
 } // namespace sim

@@ -69,6 +69,8 @@ private slots:
     void lineTime();
     void faults_data();
     void faults();
+    void transmitter_data();
+    void transmitter();
     void pausesInsideRecords_data();
     void pausesInsideRecords();
     void tourGlide_data();
@@ -168,6 +170,15 @@ void TestSim::faults_data()
     QTest::newRow("extra 2") << "extra 2" << kDefaultRecord + " EE EE";
     QTest::newRow("raw 0x11 0x15") << "raw 0x11 0x15" << "11 15";
     QTest::newRow("silent") << "silent" << "";
+    // The clarifier as Hamlib's driver reads it: byte 4 bit 0 transmit, bit 1
+    // receive; bytes 5-6 the offset in 10 Hz, signed, high byte first.
+    QTest::newRow("clar -500 tx") << "clar -500 tx" << "11 15 BE 68 01 FF CE 01 00 00 00 00 00 00 00 00";
+    QTest::newRow("clar 1230 rx") << "clar 1230 rx" << "11 15 BE 68 02 00 7B 01 00 00 00 00 00 00 00 00";
+    QTest::newRow("clar 9990 both") << "clar 9990 both" << "11 15 BE 68 03 03 E7 01 00 00 00 00 00 00 00 00";
+    QTest::newRow("clar 25 off: offset kept, in 10 Hz steps")
+        << "clar 25 off" << "11 15 BE 68 00 00 02 01 00 00 00 00 00 00 00 00";
+    QTest::newRow("split and VFO B do not change the operating data")
+        << "vfob 14.16" << kDefaultRecord;
 }
 
 void TestSim::faults()
@@ -179,6 +190,47 @@ void TestSim::faults()
     if (!command.isEmpty())
         QVERIFY(replyTo(radio, qPrintable(command)).startsWith(QLatin1String("ok")));
     radio.receive(kStatusRequest.data(), kStatusRequest.size(), kStart);
+    QCOMPARE(hexOf(allOnTheLine(radio)), answer);
+}
+
+// What the radio transmits with: the status flags (split in bit 0 of the
+// first byte, transmitting in bit 7, Hamlib's FT1000D_SF_SPLIT and
+// FT1000D_SF_XMIT) and the VFO data, VFO A's record then VFO B's.
+void TestSim::transmitter_data()
+{
+    QTest::addColumn<QString>("commands");  // typed first, ";" between them
+    QTest::addColumn<QString>("request");   // hex
+    QTest::addColumn<QString>("answer");    // hex
+
+    const QString flags = QStringLiteral("00 00 00 00 FA");
+    const QString vfoData = QStringLiteral("00 00 00 03 10");
+    QTest::newRow("flags, nothing on") << "" << flags << "00 00 00 00 00";
+    QTest::newRow("flags, split") << "split on" << flags << "01 00 00 00 00";
+    QTest::newRow("flags, transmitting") << "tx on" << flags << "80 00 00 00 00";
+    QTest::newRow("flags, split and transmitting") << "split on;tx on" << flags << "81 00 00 00 00";
+    QTest::newRow("flags, split on then off") << "split on;split off" << flags << "00 00 00 00 00";
+    QTest::newRow("VFO data, B as A") << "" << vfoData << kDefaultRecord + ' ' + kDefaultRecord;
+    QTest::newRow("VFO data, B on 14.160 MHz LSB")
+        << "vfob 14.16 lsb" << vfoData
+        << kDefaultRecord + " 11 15 9B 40 00 00 00 00 00 00 00 00 00 00 00 00";
+    QTest::newRow("VFO data, B on 7.1 MHz, its band's code, mode kept")
+        << "vfob 7.1" << vfoData << kDefaultRecord + " 0B 0A D5 70 00 00 00 01 00 00 00 00 00 00 00 00";
+    QTest::newRow("VFO data, the clarifier is A's")
+        << "clar -500 tx;vfob 14.16" << vfoData
+        << "11 15 BE 68 01 FF CE 01 00 00 00 00 00 00 00 00 11 15 9B 40 00 00 00 01 00 00 00 00 00 00 00 00";
+}
+
+void TestSim::transmitter()
+{
+    QFETCH(QString, commands);
+    QFETCH(QString, request);
+    QFETCH(QString, answer);
+
+    Radio radio = quietRadio();
+    for (const QString &command : commands.split(';', Qt::SkipEmptyParts))
+        QVERIFY2(replyTo(radio, qPrintable(command)).startsWith(QLatin1String("ok")), qPrintable(command));
+    const auto bytes = bytesOf(request);
+    radio.receive(bytes.data(), bytes.size(), kStart);
     QCOMPARE(hexOf(allOnTheLine(radio)), answer);
 }
 
@@ -487,6 +539,13 @@ void TestSim::errors_data()
     QTest::newRow("pause 30 -1") << "pause 30 -1" << "bad pause '-1' (milliseconds, 0 to 60000)";
     QTest::newRow("pause 30") << "pause 30" << "usage: pause PCT MS|off";
     QTest::newRow("tour maybe") << "tour maybe" << "usage: tour on|off";
+    QTest::newRow("split maybe") << "split maybe" << "usage: split on|off";
+    QTest::newRow("vfob") << "vfob" << "usage: vfob MHZ [MODE]";
+    QTest::newRow("vfob 200") << "vfob 200" << "bad frequency '200' (MHz, 0 to 167.772159)";
+    QTest::newRow("vfob 14.16 dsb") << "vfob 14.16 dsb" << "bad mode 'dsb' (lsb usb cw am fm rtty pkt, or 0-7)";
+    QTest::newRow("clar 10000 tx") << "clar 10000 tx" << "bad offset '10000' (Hz, -9990 to 9990)";
+    QTest::newRow("clar 100 up") << "clar 100 up" << "usage: clar HZ rx|tx|both|off (rx, tx, both or off)";
+    QTest::newRow("tx") << "tx" << "usage: tx on|off";
     QTest::newRow("jump") << "jump" << "unknown command 'jump' (try help)";
 }
 
@@ -503,13 +562,14 @@ void TestSim::errors()
     QVERIFY(radio.tuning.pinnedBand == before.pinnedBand);
 }
 
-// Clients read the help reply; it stays what it always was.
+// Clients read the help reply: it lists every command, the new at the end before status.
 void TestSim::helpReplyIsTheProtocol()
 {
     Radio radio = quietRadio();
     QCOMPARE(replyTo(radio, "help"),
              "ok commands: freq MHZ | mode NAME|N | band N|auto | silent | speak | late MS"
-             " | partial K|off | extra N | raw HEX... | burst N | flood N | pause PCT MS|off | tour on|off | status"
+             " | partial K|off | extra N | raw HEX... | burst N | flood N | pause PCT MS|off | tour on|off"
+             " | split on|off | vfob MHZ [MODE] | clar HZ rx|tx|both|off | tx on|off | status"
              " | help | quit");
 }
 
