@@ -16,6 +16,25 @@ const std::array<QString, 8> kModeNames{
 
 constexpr int kBcdBytes = 4;  // eight digits of 10 Hz
 
+constexpr std::uint8_t kFlagSplit = 0x01;         // FT1000D_SF_SPLIT
+constexpr std::uint8_t kFlagTransmitting = 0x80;  // FT1000D_SF_XMIT
+constexpr int kStatusByte = 4;
+constexpr int kOffsetByte = 5;
+constexpr std::uint8_t kClarifierTransmit = 0x01;  // FT1000D_CLAR_TX_EN
+constexpr std::uint8_t kClarifierReceive = 0x02;   // FT1000D_CLAR_RX_EN
+
+long long tenHzSteps(double frequencyMHz)
+{
+    return std::llround(frequencyMHz * 1e5);
+}
+
+// Hz to MHz through whole 10 Hz steps, so that the result is the double
+// nearest its decimal value, as decodeStatus's frequencies are.
+double megahertz(long long hz)
+{
+    return double(hz / 10) / kTenHzStepsPerMHz;
+}
+
 // P4 of "OP Mode Set" for VFO A, from the driver's native command table
 // (FT1000D_NATIVE_MODE_SET_*): LSB 00, USB 01, CW 2.4 kHz 02, AM 6 kHz 04,
 // FM 06, RTTY LSB 08, RTTY USB 09, PKT LSB 0A, PKT FM 0B; and the Hamlib
@@ -49,6 +68,52 @@ RadioStatus decodeStatus(QByteArrayView record)
     status.modeClass = (byte(7) & kModeMask) == kModeCwValue ? kModeCw : kModeNotCw;
     status.mode = kModeNames[byte(7) & kModeMask];
     return status;
+}
+
+Ft1000dFlags decodeFlags(QByteArrayView flags)
+{
+    Q_ASSERT(flags.size() >= kFlagsLength);
+    const auto first = static_cast<std::uint8_t>(flags[0]);
+    return {(first & kFlagSplit) != 0, (first & kFlagTransmitting) != 0};
+}
+
+Ft1000dClarifier decodeClarifier(QByteArrayView record)
+{
+    Q_ASSERT(record.size() >= kReplyLength);
+    const auto status = static_cast<std::uint8_t>(record[kStatusByte]);
+    const auto tens = static_cast<std::int16_t>((static_cast<std::uint8_t>(record[kOffsetByte]) << 8)
+                                                | static_cast<std::uint8_t>(record[kOffsetByte + 1]));
+    return {(status & kClarifierReceive) != 0, (status & kClarifierTransmit) != 0, tens * 10};
+}
+
+Transmitter transmitterOf(const RadioStatus &listening, QByteArrayView operatingRecord,
+                          const std::optional<Ft1000dFlags> &flags, std::optional<QByteArrayView> vfoData)
+{
+    const Ft1000dClarifier clarifier = decodeClarifier(operatingRecord);
+    Transmitter transmitter;
+    transmitter.clarifierHz = clarifier.offsetHz;
+    transmitter.receiveClarifier = clarifier.receive;
+    transmitter.transmitClarifier = clarifier.transmit;
+    transmitter.split = flags && flags->split;
+    transmitter.transmitting = flags && flags->transmitting;
+    if (!transmitter.split) {
+        transmitter.frequencyMHz = megahertz(tenHzSteps(listening.frequencyMHz) * 10
+                                             + (clarifier.transmit ? clarifier.offsetHz : 0));
+        transmitter.mode = listening.mode;
+        return transmitter;
+    }
+    if (!vfoData)
+        return transmitter;
+    const QByteArrayView a = vfoData->first(kReplyLength);
+    const QByteArrayView b = vfoData->sliced(kReplyLength, kReplyLength);
+    const bool listensOnB = tenHzSteps(decodeStatus(b).frequencyMHz) == tenHzSteps(listening.frequencyMHz)
+        && tenHzSteps(decodeStatus(a).frequencyMHz) != tenHzSteps(listening.frequencyMHz);
+    const QByteArrayView sending = listensOnB ? a : b;
+    const RadioStatus sent = decodeStatus(sending);
+    const Ft1000dClarifier own = decodeClarifier(sending);
+    transmitter.frequencyMHz = megahertz(tenHzSteps(sent.frequencyMHz) * 10 + (own.transmit ? own.offsetHz : 0));
+    transmitter.mode = sent.mode;
+    return transmitter;
 }
 
 bool isTunableByTheRadio(double frequencyMHz)

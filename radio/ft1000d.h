@@ -53,6 +53,60 @@ inline const QByteArray kStatusRequest = QByteArray::fromHex("0000000210");
 RadioStatus decodeStatus(QByteArrayView record);
 
 // ---------------------------------------------------------------------------
+// The transmitter: status flags, VFO data and the clarifier
+// ---------------------------------------------------------------------------
+
+// "Read Status Flags", opcode 0xFA (FT1000D_NATIVE_READ_FLAGS): five bytes
+// come back (FT1000D_STATUS_FLAGS_LENGTH), three flag bytes and two ID bytes.
+// In the first flag byte bit 0 is split (FT1000D_SF_SPLIT) and bit 7
+// transmitting (FT1000D_SF_XMIT). Nothing in them can be checked: they are
+// read only where the count of bytes says they begin.
+inline const QByteArray kFlagsRequest = QByteArray::fromHex("00000000FA");
+constexpr int kFlagsLength = 5;
+
+struct Ft1000dFlags
+{
+    bool split = false;
+    bool transmitting = false;
+};
+
+// Decodes the first flag byte; the caller passes at least kFlagsLength bytes.
+Ft1000dFlags decodeFlags(QByteArrayView flags);
+
+// "Update" with the selector 03 (FT1000D_NATIVE_UPDATE_VFO_DATA): VFO A's
+// record, then VFO B's (FT1000D_VFO_DATA_LENGTH, 32 bytes), each laid out as
+// the operating data's.
+inline const QByteArray kVfoDataRequest = QByteArray::fromHex("0000000310");
+constexpr int kVfoDataLength = 2 * kReplyLength;
+
+// The clarifier as a record carries it (ft1000d_op_data_t in Hamlib's
+// ft1000d.h): byte 4 is the record's status, bit 0 the transmit clarifier on
+// (FT1000D_CLAR_TX_EN), bit 1 the receive clarifier on (FT1000D_CLAR_RX_EN);
+// bytes 5-6 ("coffset") are the offset in 10 Hz, a signed 16-bit number, most
+// significant byte first. Hamlib's get_rit and get_xit read them so.
+struct Ft1000dClarifier
+{
+    bool receive = false;
+    bool transmit = false;
+    int offsetHz = 0;
+};
+
+Ft1000dClarifier decodeClarifier(QByteArrayView record);
+
+// Where the radio transmits and in what mode, from the operating data (the
+// record it listens with), the status flags when they are known and the VFO
+// data when it is known. Without split the signal goes out where the radio
+// listens, moved by the transmit clarifier. With split it goes out on the
+// other VFO: VFO A when the radio listens on VFO B's frequency, otherwise VFO
+// B (Hamlib's get_split_vfo names the VFO not in use, and VFO B while a
+// memory is), moved by that VFO's own transmit clarifier. With split on and
+// the VFO data not yet read, where it goes is not known.
+// The frequencies are taken to whole 10 Hz, the radio's step: byte 4 of a
+// record is its status, not a part of the frequency.
+Transmitter transmitterOf(const RadioStatus &listening, QByteArrayView operatingRecord,
+                          const std::optional<Ft1000dFlags> &flags, std::optional<QByteArrayView> vfoData);
+
+// ---------------------------------------------------------------------------
 // What the radio can tune, and its band codes
 // ---------------------------------------------------------------------------
 

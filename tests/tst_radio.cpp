@@ -178,6 +178,8 @@ private slots:
     void decodesTheMode_data();
     void decodesTheMode();
     void decodesOnlyTheFirstRecord();
+    void decodesTheTransmitter_data();
+    void decodesTheTransmitter();
     void rigctldModeNames_data();
     void rigctldModeNames();
 
@@ -780,6 +782,83 @@ void TestRadio::radioThatStopsReadingNeverShowsTwoAnswersAsOne()
     const int backlogOver = int((radio.lineFree() - Clock::time_point{}) / 100ms) + 1;
     const int needed = ticksUntilTrue(ticks, backlogOver);
     QVERIFY2(needed <= kMostTicks, qPrintable(QStringLiteral("true again only after %1 ticks").arg(needed)));
+}
+
+// Where the FT-1000D transmits, from its records and flags as Hamlib's driver
+// reads them (rigs/yaesu/ft1000d.c: get_split_vfo's flag byte 1 bit 0, get_ptt's
+// bit 7, get_xit's status bit 0 and coffset in 10 Hz).
+void TestRadio::decodesTheTransmitter_data()
+{
+    QTest::addColumn<QByteArray>("operating");  // the record listened with, hex
+    QTest::addColumn<QByteArray>("flags");      // hex; empty: not read yet
+    QTest::addColumn<QByteArray>("vfos");       // VFO A's and B's records, hex; empty: not read yet
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<bool>("transmitting");
+    QTest::addColumn<double>("txMHz");          // 0: not known
+    QTest::addColumn<QString>("txMode");
+    QTest::addColumn<int>("clarifierHz");
+
+    const QByteArray a14250 = "1115BE68000000010000000000000000";  // 14.250 MHz USB
+    const QByteArray b14160 = "11159B40000000010000000000000000";  // 14.160 MHz USB
+    const QByteArray b14160lsb = "11159B40000000000000000000000000";
+    const QByteArray b14160xit = "11159B40010064010000000000000000";  // +1 kHz transmit clarifier
+    QTest::newRow("no flags yet: where it listens") << a14250 << QByteArray() << QByteArray() << false << false
+                                                   << 14.25 << "USB" << 0;
+    QTest::newRow("split off, receiving") << a14250 << QByteArray("0000000000") << a14250 + b14160 << false
+                                          << false << 14.25 << "USB" << 0;
+    QTest::newRow("transmitting, bit 7") << a14250 << QByteArray("8000000000") << QByteArray() << false << true
+                                         << 14.25 << "USB" << 0;
+    QTest::newRow("other flag bits say nothing") << a14250 << QByteArray("7EFFFFFFFF") << QByteArray() << false
+                                                 << false << 14.25 << "USB" << 0;
+    QTest::newRow("split on, VFO B not read: not known") << a14250 << QByteArray("0100000000") << QByteArray()
+                                                         << true << false << 0.0 << "" << 0;
+    QTest::newRow("split on: VFO B") << a14250 << QByteArray("0100000000") << a14250 + b14160 << true << false
+                                     << 14.16 << "USB" << 0;
+    QTest::newRow("split on: VFO B's own mode") << a14250 << QByteArray("8100000000") << a14250 + b14160lsb
+                                                << true << true << 14.16 << "LSB" << 0;
+    QTest::newRow("split on, listening on B: VFO A") << b14160 << QByteArray("0100000000") << a14250 + b14160
+                                                     << true << false << 14.25 << "USB" << 0;
+    QTest::newRow("split on: VFO B's transmit clarifier") << a14250 << QByteArray("0100000000")
+                                                          << a14250 + b14160xit << true << false << 14.161
+                                                          << "USB" << 0;
+    QTest::newRow("transmit clarifier -500 Hz") << QByteArray("1115BE6801FFCE010000000000000000") << QByteArray()
+                                                << QByteArray() << false << false << 14.2495 << "USB" << -500;
+    QTest::newRow("receive clarifier only: sent where listened")
+        << QByteArray("1115BE680200C8010000000000000000") << QByteArray() << QByteArray() << false << false << 14.25
+        << "USB" << 2000;
+    QTest::newRow("both clarifiers +9.99 kHz") << QByteArray("1115BE680303E7010000000000000000") << QByteArray()
+                                               << QByteArray() << false << false << 14.25999 << "USB" << 9990;
+    QTest::newRow("clarifier off, offset kept") << QByteArray("1115BE680000C8010000000000000000") << QByteArray()
+                                                << QByteArray() << false << false << 14.25 << "USB" << 2000;
+}
+
+void TestRadio::decodesTheTransmitter()
+{
+    QFETCH(QByteArray, operating);
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArray, vfos);
+    QFETCH(bool, split);
+    QFETCH(bool, transmitting);
+    QFETCH(double, txMHz);
+    QFETCH(QString, txMode);
+    QFETCH(int, clarifierHz);
+
+    const QByteArray record = QByteArray::fromHex(operating);
+    const QByteArray vfoBytes = QByteArray::fromHex(vfos);
+    std::optional<Ft1000dFlags> flagBits;
+    if (!flags.isEmpty())
+        flagBits = decodeFlags(QByteArray::fromHex(flags));
+    std::optional<QByteArrayView> vfoData;
+    if (!vfos.isEmpty())
+        vfoData = QByteArrayView(vfoBytes);
+    const Transmitter t = transmitterOf(decodeStatus(record), record, flagBits, vfoData);
+    QCOMPARE(t.split, split);
+    QCOMPARE(t.transmitting, transmitting);
+    QCOMPARE(t.frequencyMHz.has_value(), txMHz != 0.0);
+    if (t.frequencyMHz)
+        QCOMPARE(*t.frequencyMHz, txMHz);
+    QCOMPARE(t.mode, txMode);
+    QCOMPARE(t.clarifierHz, clarifierHz);
 }
 
 QTEST_GUILESS_MAIN(TestRadio)
