@@ -161,6 +161,7 @@ private slots:
     void halfClosedClientIsAnswered_data();
     void halfClosedClientIsAnswered();
     void halfClosedClientTunes();
+    void leaveWithdrawnWhileATuningWaits();
     void partialLinesAreClosedQuietClientsKept();
     void tuningAnsweredOnceShown_data();
     void tuningAnsweredOnceShown();
@@ -510,6 +511,39 @@ void TestServe::tunesTheSimulatedRadio()
     const QString before = station.readout->text();
     QTest::keyClicks(station.readout, QStringLiteral("3.5"));
     QCOMPARE(station.readout->text(), before);
+}
+
+void TestServe::leaveWithdrawnWhileATuningWaits()
+{
+    RigServer server;
+    QString problem;
+    QVERIFY2(server.listen({QHostAddress(QHostAddress::LocalHost), 0}, &problem), qPrintable(problem));
+    server.setRadio(radioOn(14.074, QStringLiteral("USB")));
+    server.setTuningAllowed(true);
+    Client client;
+    QVERIFY(client.open(server.address().port));
+    client.socket.write("F 7040000\n");
+    QTRY_VERIFY(server.hasTunings());
+
+    // The operator takes the leave back before the next poll carries it out:
+    // nothing goes to the radio, and the client hears that it was refused.
+    server.setTuningAllowed(false);
+    QVERIFY(!server.takeTuning());
+    QVERIFY(!server.hasTunings());
+    // The answer goes out with the radio as the tick reads it.
+    server.setRadio(radioOn(14.074, QStringLiteral("USB")));
+    QTRY_VERIFY(client.socket.canReadLine());
+    QCOMPARE(client.socket.readLine(), QByteArray("RPRT -9\n"));
+
+    // Given again, the next tuning is handed to the radio as ever.
+    server.setTuningAllowed(true);
+    client.socket.write("F 7050000\n");
+    QTRY_VERIFY(server.hasTunings());
+    const std::optional<TuneRequest> handed = server.takeTuning();
+    QVERIFY(handed && handed->frequencyHz);
+    QCOMPARE(*handed->frequencyHz, 7050000LL);
+    // One at a time: nothing more is handed out while it is being carried out.
+    QVERIFY(!server.takeTuning());
 }
 
 void TestServe::takenPortIsSaid()
