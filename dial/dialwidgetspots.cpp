@@ -55,7 +55,8 @@ void DialWidget::paintSpotTags(QPainter &painter) const
         const QPointF foot = toPixels.map(QPointF(tag.anchorX, tag.box.bottom() + kTagGapTwips));
         QPen pen(Qt::black, 1, tag.outside && m_spotTagsColourBlind ? Qt::DotLine : Qt::SolidLine);
         painter.setPen(pen);
-        painter.drawLine(QPointF(foot.x(), box.bottom()), foot);
+        if (tag.foot)
+            painter.drawLine(QPointF(foot.x(), box.bottom()), foot);
         painter.setBrush(QColor(0xff, 0xff, 0xe8));
         painter.drawRect(box);
         painter.drawText(box, Qt::AlignCenter, tag.text);

@@ -75,6 +75,7 @@ std::vector<SpotTag> layoutSpotTags(const std::vector<SpotTagInput> &spots,
                 continue;
             }
             tags.push_back({box, x, int(r), spot->call, opacity, spot->outside, {spot->id}, spot->tooltip});
+            tags.back().foot = !hits(QRectF(x - kTwipsPerPixel, box.bottom(), 2 * kTwipsPerPixel, kTagGapTwips), keepOut);
         }
     }
     return tags;

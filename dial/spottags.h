@@ -30,6 +30,9 @@ struct SpotTag
     bool outside = false;   // every station in it is outside the class's privileges
     std::vector<int> ids;   // its stations, left to right
     QString tooltip;        // theirs, one paragraph each
+    // Its short line down to the frequency; left out where it would cross a
+    // keep-out area (a tag whose station sits under the pointer).
+    bool foot = true;
 };
 
 constexpr double kTagHeightTwips = 165;    // the dial's small font's line and a margin

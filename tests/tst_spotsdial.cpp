@@ -65,8 +65,12 @@ void TestSpotsDial::tags()
     QCOMPARE(got, texts);
     for (size_t i = 0; i < tags.size(); ++i) {
         QCOMPARE(tags[i].row, spotRow(kHz[tags[i].ids.front()]));
-        for (const QRectF &k : keepOut)
+        for (const QRectF &k : keepOut) {
             QVERIFY2(!tags[i].box.intersects(k), qPrintable(tags[i].text));
+            // Its line down to the frequency neither: a station under the pointer gets none.
+            const QRectF foot(tags[i].anchorX, tags[i].box.bottom(), 1, kTagGapTwips);
+            QVERIFY2(!tags[i].foot || !foot.intersects(k), qPrintable(tags[i].text));
+        }
         for (size_t j = i + 1; j < tags.size(); ++j)
             QVERIFY(!tags[i].box.intersects(tags[j].box));
     }
