@@ -155,9 +155,8 @@ CommandLine readCommandLine(const QStringList &arguments)
         }
     }
     if (parser.isSet(call)) {
-        static const QRegularExpression callForm(QStringLiteral("^[A-Z0-9/]{3,16}(-[0-9]{1,2})?$"));
-        const QString value = parser.value(call).trimmed().toUpper();
-        if (!callForm.match(value).hasMatch()) {
+        const std::optional<QString> value = readCall(parser.value(call));
+        if (!value) {
             line.action = CommandLine::Action::Misused;
             line.problem = QCoreApplication::translate("Tunemark",
                                                        "'%1' is not a call: --call takes your callsign, "
@@ -165,7 +164,7 @@ CommandLine readCommandLine(const QStringList &arguments)
                                .arg(parser.value(call));
             return line;
         }
-        line.call = value;
+        line.call = *value;
     }
     if (parser.isSet(spotMinutes)) {
         bool number = false;

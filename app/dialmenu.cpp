@@ -21,6 +21,10 @@ DialMenu::DialMenu(QWidget *window, QWidget *dial)
     m_colourBlindAction->setCheckable(true);
     connect(m_colourBlindAction, &QAction::triggered, this, &DialMenu::colourBlindChosen);
 
+    QAction *cluster = m_menu->addAction(tr("Spots from a DX cluster..."));
+    cluster->setObjectName(QStringLiteral("clusterAction"));
+    connect(cluster, &QAction::triggered, this, &DialMenu::clusterAsked);
+
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *shortcut = new QShortcut(keys, window);
         connect(shortcut, &QShortcut::activated, this,

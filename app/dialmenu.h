@@ -45,6 +45,8 @@ public:
 signals:
     void classChosen(const QString &choice);
     void colourBlindChosen(bool on);
+    // "Spots from a DX cluster...": the window asks for the node and the call.
+    void clusterAsked();
 
 private:
     QWidget *m_dial;

@@ -122,6 +122,7 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
         setColourBlindColours(on);
         emit colourBlindChosen(on);
     });
+    connect(m_dialMenu, &DialMenu::clusterAsked, this, &Form1::askForCluster);
     m_dialMenu->setPlans(m_plans);
 
     m_serving = new Serving(Frame1, Text1, m_dialMenu->menu(), this);
@@ -330,10 +331,11 @@ void Form1::showPoll(const PollResult &result)
             if (lblMode->text() != status->mode)
                 lblMode->setText(status->mode);
             m_lastStatus = status;
-            showPrivilegeVerdict();
-            // The tags keep clear of the pointer wherever it went.
+            // The tags keep clear of the pointer wherever it went; the dial's
+            // words, said next, name the spots nearest it first.
             if (m_cluster && m_dial.face.element(m_dial.handles.pointer).x1 != m_spotsPointerX)
-                showSpots();
+                placeSpots();
+            showPrivilegeVerdict();
             heard();
             qCDebug(lcTick, "answer, readout %s", qPrintable(Text1->text()));
         } else {

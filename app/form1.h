@@ -9,6 +9,7 @@
 #include "radiostatus.h"
 #include "seriallink.h"
 #include "sourcethread.h"
+#include "spotstore.h"
 #include "statussource.h"
 
 #include <QTime>
@@ -21,7 +22,6 @@
 
 class ClusterClient;
 struct ClusterAddress;
-struct Spot;
 class DialMenu;
 class DialWidget;
 class Dialog;
@@ -125,9 +125,15 @@ public:
     void setCluster(const std::optional<ClusterAddress> &address, const QString &call);
     void setSpotMinutes(int minutes);
     int spotMinutes() const { return m_spotMinutes; }
+    // "Spots from a DX cluster..." on the dial's menu: a dialog for the node
+    // and the call, open beside the window while the ticks go on; "OK" sets
+    // the node (setCluster) and emits clusterChosen.
+    void askForCluster();
     // The node's client, made by the first setCluster with a node; nullptr before.
     ClusterClient *cluster() const { return m_cluster; }
-    // Lays the spots' tags out again from the store, the class and the pointer.
+    // Lays the spots' tags out again from the store, the class and the
+    // pointer, and tells a screen reader the spots on the pointer's band
+    // when their words changed.
     void showSpots();
     // What a click on a tag does: tunes the radio to its first station
     // through the serving's tuning path when tuning is allowed, else says how.
@@ -144,6 +150,8 @@ signals:
     // The operator chose a licence class from the dial's menu.
     void licenceClassChosen(const QString &choice);
     void colourBlindChosen(bool on);
+    // The operator chose a node and a call in the dialog (address empty: no node).
+    void clusterChosen(const QString &address, const QString &call);
     // A poll's result has been shown (or found empty): one a tick.
     void tickShown();
     // An attempt to reopen a lost source has ended.
@@ -168,6 +176,10 @@ private:
     std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
     void fitReadout();
     void showPrivilegeVerdict();
+    // The dial's accessible description, from what it shows now.
+    void describeTheDial();
+    // The spots' tags and words, laid out again; showSpots() also says them.
+    void placeSpots();
     const LicencePlan &shownPlan() const;
 
     std::unique_ptr<SerialLink> m_link;
@@ -189,7 +201,10 @@ private:
     QTimer *m_spotAgeing = nullptr;
     QLabel *m_spotLine = nullptr;
     int m_spotMinutes = 10;
-    std::vector<const Spot *> m_shownSpots;  // the tags' ids index these
+    QString m_clusterCall;                   // the call last given, also with no node
+    // Copies, since the store moves a station that is spotted again; the tags' ids index these.
+    std::vector<Spot> m_shownSpots;
+    QString m_spotsWords;                    // "Spots on 20 m: ...", for the dial's description
     float m_spotsPointerX = -1;              // the pointer's x the tags were laid out for
     QString m_spotSaid;                      // a passing word about a click
     // Silence: the timer's ticks since the last answer, and when it came

@@ -70,10 +70,15 @@ void Form1::showPrivilegeVerdict()
         const PrivilegeVerdict verdict = judgePrivileges(shownPlan(), m_classIndex, *m_lastStatus);
         setPrivilegeNote(verdict.text, verdict.kind == PrivilegeVerdict::Kind::Outside);
     }
+    describeTheDial();
+}
+
+void Form1::describeTheDial()
+{
     // The dial in words, after everything it says has moved. The screen
     // reader is told only when the words change.
     describeForScreenReaders(Frame1, describeDial(m_dial, shownPlan(), m_lastStatus, m_classIndex,
-                                                m_statusLine->privilegeNote()));
+                                                m_statusLine->privilegeNote(), m_spotsWords));
 }
 
 void Form1::setColourBlindColours(bool on)

@@ -3,8 +3,10 @@
 #include "form1.h"
 
 #include "clusterclient.h"
+#include "clusterdialog.h"
 #include "dialwidget.h"
 #include "fonts.h"
+#include "pointer.h"
 #include "serving.h"
 #include "spotsview.h"
 #include "twips.h"
@@ -29,6 +31,7 @@ constexpr qint64 kMsPerMinute = 60000;
 
 void Form1::setCluster(const std::optional<ClusterAddress> &address, const QString &call)
 {
+    m_clusterCall = call;
     if (!address) {
         if (m_cluster)
             m_cluster->stop();
@@ -64,6 +67,19 @@ void Form1::setCluster(const std::optional<ClusterAddress> &address, const QStri
     m_cluster->start(*address, call);
 }
 
+void Form1::askForCluster()
+{
+    const bool on = m_cluster && m_cluster->state() != ClusterClient::State::Off;
+    auto *dialog = new ClusterDialog(on ? m_cluster->address().text() : QString(), m_clusterCall, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        setCluster(dialog->address(), dialog->call());
+        emit clusterChosen(dialog->address() ? dialog->address()->text() : QString(), dialog->call());
+    });
+    // Window-modal, not exec(): the ticks go on while the operator types.
+    dialog->open();
+}
+
 void Form1::setSpotMinutes(int minutes)
 {
     m_spotMinutes = std::max(1, minutes);
@@ -79,14 +95,32 @@ QString Form1::spotLineText() const
 
 void Form1::showSpots()
 {
-    if (!m_cluster) {
+    if (!m_cluster)
         return;
-    }
+    placeSpots();
+    describeTheDial();
+}
+
+void Form1::placeSpots()
+{
+    if (!m_cluster)
+        return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 keptFor = m_spotMinutes * kMsPerMinute;
     if (m_cluster->store().dropOlderThan(now - keptFor) > 0)
         emit m_cluster->lineChanged();
-    m_shownSpots = m_cluster->store().spots();
+    const std::vector<const Spot *> stored = m_cluster->store().spots();
+    m_shownSpots.clear();
+    m_shownSpots.reserve(stored.size());
+    for (const Spot *spot : stored)
+        m_shownSpots.push_back(*spot);
+    std::vector<const Spot *> shown;
+    shown.reserve(m_shownSpots.size());
+    for (const Spot &spot : m_shownSpots)
+        shown.push_back(&spot);
+    m_spotsWords = m_lastStatus ? spotsOnBandWords(shown, shownPlan(), m_classIndex, pointerPlace(*m_lastStatus).row,
+                                                   m_lastStatus->frequencyMHz * 1000.0, now)
+                                : QString();
     std::vector<QRectF> keepOut;
     const DialElement &pointer = m_dial.face.element(m_dial.handles.pointer);
     m_spotsPointerX = pointer.x1;
@@ -100,7 +134,7 @@ void Form1::showSpots()
     }
     const QFontMetricsF metrics(dialFont(DialFont::Default));
     Frame1->setSpotTags(
-        layoutSpotTags(spotTagInputs(m_shownSpots, shownPlan(), m_classIndex, now, keptFor), keepOut,
+        layoutSpotTags(spotTagInputs(shown, shownPlan(), m_classIndex, now, keptFor), keepOut,
                        [&metrics](const QString &text) { return metrics.horizontalAdvance(text) * kTwipsPerPixel; }),
         m_dial.colourBlind);
 }
@@ -110,7 +144,7 @@ void Form1::spotTagClicked(int tag)
     const std::vector<SpotTag> &tags = Frame1->spotTags();
     if (tag < 0 || size_t(tag) >= tags.size() || tags[size_t(tag)].ids.empty())
         return;
-    const Spot &spot = *m_shownSpots[size_t(tags[size_t(tag)].ids.front())];
+    const Spot &spot = m_shownSpots[size_t(tags[size_t(tag)].ids.front())];
     const TuneRequest request = tuningForSpot(spot, shownPlan());
     const QString where = QStringLiteral("%1 at %2 kHz %3")
                               .arg(spot.call, QLocale::c().toString(spot.kHz, 'f', 1), request.mode);

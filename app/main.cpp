@@ -99,6 +99,57 @@ void startServing(Serving &serving, const CommandLine &line, Settings &settings,
         kept(settings.rememberTuning(allowed));
     });
 }
+
+// Spots as the command line says, else as remembered, the same way: what the
+// line gives is remembered (--cluster off forgets the node), and so is what
+// the operator gives in the dial's dialog. A remembered node, call or number
+// of minutes that no longer reads as one is said, and not used.
+void startSpots(Form1 &form, const CommandLine &line, Settings &settings,
+                const std::function<void(const QString &)> &kept)
+{
+    const bool off = line.cluster && *line.cluster == u"off";
+    if (line.cluster)
+        kept(settings.rememberCluster(off ? QString() : *line.cluster));
+    if (line.call)
+        kept(settings.rememberCall(*line.call));
+    if (line.spotMinutes)
+        kept(settings.rememberSpotMinutes(*line.spotMinutes));
+    const auto setAside = [&](const QString &key, const QString &problem) {
+        kept(QObject::tr("The remembered %1 is set aside: %2 Give another on the command line or in "
+                         "\"Spots from a DX cluster...\" on the dial's menu (%3 in %4).")
+                 .arg(key == Settings::kSpotMinutesKey ? QObject::tr("number of minutes a spot stays")
+                      : key == Settings::kCallKey    ? QObject::tr("call")
+                                                     : QObject::tr("DX-cluster node"),
+                      problem, key, settings.place()));
+    };
+    if (line.spotMinutes) {
+        form.setSpotMinutes(*line.spotMinutes);
+    } else if (const int minutes = settings.spotMinutes(); minutes != 0) {
+        if (minutes >= 1 && minutes <= 1440)
+            form.setSpotMinutes(minutes);
+        else
+            setAside(Settings::kSpotMinutesKey, QObject::tr("%1 is not 1 to 1440.").arg(minutes));
+    }
+    QString call = line.call.value_or(settings.call());
+    QString problem;
+    if (!call.isEmpty() && !readCall(call, &problem)) {
+        setAside(Settings::kCallKey, problem);
+        call.clear();
+    }
+    const QString address = line.cluster ? (off ? QString() : *line.cluster) : settings.cluster();
+    std::optional<ClusterAddress> node;
+    if (!address.isEmpty()) {
+        node = parseClusterAddress(address, &problem);
+        if (!node)
+            setAside(Settings::kClusterKey, problem);
+    }
+    form.setCluster(node, call);
+    QObject::connect(&form, &Form1::clusterChosen, &form,
+                     [&settings, kept](const QString &where, const QString &chosenCall) {
+                         kept(settings.rememberCluster(where));
+                         kept(settings.rememberCall(chosenCall));
+                     });
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -207,10 +258,7 @@ int main(int argc, char *argv[])
         form.setNotice(gist(problem));
     });
     startServing(form.serving(), line, settings, kept);
-    if (line.spotMinutes)
-        form.setSpotMinutes(*line.spotMinutes);
-    if (line.cluster && *line.cluster != u"off")
-        form.setCluster(parseClusterAddress(*line.cluster), line.call.value_or(QStringLiteral("NOCALL")));
+    startSpots(form, line, settings, kept);
     form.setColourBlindColours(settings.colourBlind());
     QObject::connect(&form, &Form1::colourBlindChosen, &form, [&](bool on) {
         const QString problem = settings.rememberColourBlind(on);

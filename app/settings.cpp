@@ -19,6 +19,9 @@ const QString Settings::kLicenceKey = QStringLiteral("licence/class");
 const QString Settings::kPlanKey = QStringLiteral("licence/plan");
 const QString Settings::kServeKey = QStringLiteral("serve/address");
 const QString Settings::kTuningKey = QStringLiteral("serve/tuning");
+const QString Settings::kClusterKey = QStringLiteral("spots/cluster");
+const QString Settings::kCallKey = QStringLiteral("spots/call");
+const QString Settings::kSpotMinutesKey = QStringLiteral("spots/minutes");
 const QString Settings::kColourBlindKey = QStringLiteral("dial/colourBlind");
 const QString Settings::kWindowSizeKey = QStringLiteral("window/size");
 const QString Settings::kMaximisedKey = QStringLiteral("window/maximised");
@@ -259,6 +262,36 @@ QString Settings::rememberServing(const QString &address)
 QString Settings::rememberTuning(bool allowed)
 {
     return keep(kTuningKey, allowed ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString Settings::cluster() const
+{
+    return m_notRead.isEmpty() ? QSettings().value(kClusterKey).toString() : QString();
+}
+
+QString Settings::call() const
+{
+    return m_notRead.isEmpty() ? QSettings().value(kCallKey).toString() : QString();
+}
+
+int Settings::spotMinutes() const
+{
+    return m_notRead.isEmpty() ? QSettings().value(kSpotMinutesKey, 0).toInt() : 0;
+}
+
+QString Settings::rememberCluster(const QString &address)
+{
+    return keep(kClusterKey, address);
+}
+
+QString Settings::rememberCall(const QString &call)
+{
+    return keep(kCallKey, call);
+}
+
+QString Settings::rememberSpotMinutes(int minutes)
+{
+    return keep(kSpotMinutesKey, QString::number(minutes));
 }
 
 QSize windowSizeWithin(const QSize &remembered, const QSize &minimum, const QSize &available)

@@ -67,11 +67,25 @@ public:
     QString rememberServing(const QString &address);  // empty: not serving
     QString rememberTuning(bool allowed);
 
+    // Spots from a DX-cluster node: its HOST:PORT as typed (empty when
+    // none), the call it is logged in with (empty when none), and the
+    // minutes a spot stays on the dial (0 when nothing is kept). As kept:
+    // the caller checks them, since a hand-edited file may hold anything.
+    QString cluster() const;
+    QString call() const;
+    int spotMinutes() const;
+    QString rememberCluster(const QString &address);  // empty: forget the node
+    QString rememberCall(const QString &call);        // empty: forget the call
+    QString rememberSpotMinutes(int minutes);
+
     // The keys, as messages name them.
     static const QString kLicenceKey;
     static const QString kPlanKey;
     static const QString kServeKey;
     static const QString kTuningKey;
+    static const QString kClusterKey;
+    static const QString kCallKey;
+    static const QString kSpotMinutesKey;
     static const QString kColourBlindKey;
     static const QString kWindowSizeKey;
     static const QString kMaximisedKey;

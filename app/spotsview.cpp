@@ -1,10 +1,14 @@
 #include "spotsview.h"
 
+#include "bandrows.h"
 #include "dial.h"
 
 #include <QLocale>
 
+#include <QStringList>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr double kSidebandTurnKHz = 10000;  // LSB below, USB above
@@ -94,4 +98,32 @@ std::vector<SpotTagInput> spotTagInputs(const std::vector<const Spot *> &spots, 
         inputs.push_back({int(i), spot.call, spot.kHz, age, outside, tooltip});
     }
     return inputs;
+}
+
+QString spotsOnBandWords(const std::vector<const Spot *> &spots, const LicencePlan &plan, int classIndex,
+                         std::optional<int> pointerRow, double radioKHz, qint64 nowMs)
+{
+    if (!pointerRow || *pointerRow < 0 || size_t(*pointerRow) >= kBandRows.size())
+        return {};
+    // The band, not the row: 10 m is one band on two rows.
+    const QLatin1StringView band(kBandRows[size_t(*pointerRow)].caption);
+    std::vector<const Spot *> onBand;
+    for (const Spot *spot : spots) {
+        const int row = spotRow(spot->kHz);
+        if (row >= 0 && QLatin1StringView(kBandRows[size_t(row)].caption) == band)
+            onBand.push_back(spot);
+    }
+    if (onBand.empty())
+        return {};
+    const auto nearer = [radioKHz](const Spot *a, const Spot *b) {
+        const double da = std::abs(a->kHz - radioKHz);
+        const double db = std::abs(b->kHz - radioKHz);
+        return da < db || (da == db && (a->kHz < b->kHz || (a->kHz == b->kHz && a->call < b->call)));
+    };
+    const size_t spoken = std::min(onBand.size(), size_t(kSpokenSpots));
+    std::partial_sort(onBand.begin(), onBand.begin() + qsizetype(spoken), onBand.end(), nearer);
+    QStringList words;
+    for (size_t i = 0; i < spoken; ++i)
+        words << spotWords(*onBand[i], plan, classIndex, nowMs);
+    return QStringLiteral("Spots on %1 m: %2.").arg(band, words.join(QStringLiteral("; ")));
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // Between the spots of a node and the dial: what mode a spot is answered in,
@@ -34,6 +35,15 @@ TuneRequest tuningForSpot(const Spot &spot, const LicencePlan &plan);
 
 // "K1ZZ 14025.0 CW, 2 min" and, when outside, ", outside General privileges".
 QString spotWords(const Spot &spot, const LicencePlan &plan, int classIndex, qint64 nowMs);
+
+// What a screen reader is told of the band the radio is on: "Spots on 20 m:
+// K1ZZ 14025.0 CW, 2 min; JA1XYZ 14010.2 CW, 5 min, outside General
+// privileges." The stations on the band of the row the pointer is on (both
+// rows of 10 m), nearest to radioKHz first, at most kSpokenSpots; empty when
+// the pointer is on no row or the band has none.
+inline constexpr int kSpokenSpots = 8;
+QString spotsOnBandWords(const std::vector<const Spot *> &spots, const LicencePlan &plan, int classIndex,
+                         std::optional<int> pointerRow, double radioKHz, qint64 nowMs);
 
 // The tags for every station in the store that lies on the dial's rows, aged
 // against keptFor; ids index spots in the order given.

@@ -29,7 +29,7 @@ QString emissionsInWords(EmissionSet emissions)
 } // namespace
 
 QString describeDial(const Dial &dial, const LicencePlan &plan, const std::optional<RadioStatus> &status,
-                     int classIndex, const QString &verdict)
+                     int classIndex, const QString &verdict, const QString &spots)
 {
     if (!status)
         return QStringLiteral("No frequency from the radio yet.");
@@ -66,5 +66,7 @@ QString describeDial(const Dial &dial, const LicencePlan &plan, const std::optio
         sentences << (verdict.isEmpty() ? QStringLiteral("%1: inside its privileges.").arg(name)
                                         : QStringLiteral("%1: %2").arg(name, verdict));
     }
+    if (!spots.isEmpty())
+        sentences << spots;
     return sentences.join(u' ');
 }

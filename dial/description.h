@@ -15,6 +15,7 @@
 // signal is inside the class's privileges). To the kilohertz, so that the
 // words change when what the eye sees changes, not with every few hertz.
 // classIndex: the plan's class, or -1 for none. verdict: the status line's
-// privilege text, empty when the signal is inside.
+// privilege text, empty when the signal is inside. spots: a last sentence
+// about the stations spotted on the band ("Spots on 20 m: ..."), empty for none.
 QString describeDial(const Dial &dial, const LicencePlan &plan, const std::optional<RadioStatus> &status,
-                     int classIndex, const QString &verdict);
+                     int classIndex, const QString &verdict, const QString &spots = {});

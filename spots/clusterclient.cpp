@@ -71,6 +71,18 @@ std::optional<ClusterAddress> parseClusterAddress(const QString &text, QString *
     return ClusterAddress{host, quint16(port)};
 }
 
+std::optional<QString> readCall(const QString &text, QString *why)
+{
+    static const QRegularExpression callForm(QStringLiteral("^[A-Z0-9/]{3,16}(-[0-9]{1,2})?$"));
+    const QString call = text.trimmed().toUpper();
+    if (callForm.match(call).hasMatch())
+        return call;
+    if (why)
+        *why = QStringLiteral("'%1' is not a call: give your callsign, letters, digits and /, "
+                              "such as K1ABC or DL1ABC/P.").arg(text.trimmed());
+    return std::nullopt;
+}
+
 std::chrono::seconds reconnectDelay(int failures)
 {
     if (failures <= 1)
@@ -104,6 +116,13 @@ void ClusterClient::start(const ClusterAddress &address, const QString &call)
     m_address = address;
     m_call = call.trimmed().toUpper();
     m_failures = 0;
+    // A made-up call would be refused by most nodes, and taken by others as
+    // someone else's: without the operator's own, nothing is sent.
+    if (m_call.isEmpty())
+        return setState(State::Refused,
+                        QStringLiteral("no call to log in to %1 with: give yours with --call CALLSIGN, "
+                                       "or in \"Spots from a DX cluster...\" on the dial's menu")
+                            .arg(m_address.text()));
     connectNow();
 }
 

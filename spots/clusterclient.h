@@ -26,6 +26,11 @@ struct ClusterAddress
 // or says why it is not one: the text names what was typed and what to write.
 std::optional<ClusterAddress> parseClusterAddress(const QString &text, QString *why = nullptr);
 
+// Reads the operator's call as a node takes it at login: letters, digits and
+// /, 3 to 16 of them, with an optional -SSID ("K1ABC", "DL1ABC/P",
+// "K1ABC-2"), upper-cased; or says why it is not one. Empty text is no call.
+std::optional<QString> readCall(const QString &text, QString *why = nullptr);
+
 // The wait before connecting again after the n-th failure in a row (1, 2,
 // ...): 2, 4, 8, 16, 32 s, then 60 s, so that a node that is down is not
 // knocked on every second, and one that comes back is heard within a minute.
@@ -65,7 +70,8 @@ public:
     ~ClusterClient() override;
 
     // Connects to the node as call (upper-cased), dropping any node before;
-    // the spots of another node are forgotten.
+    // the spots of another node are forgotten. With no call nothing is
+    // connected: the state is Refused and lineText() asks for one.
     void start(const ClusterAddress &address, const QString &call);
     void stop();
 
