@@ -21,9 +21,11 @@
 using namespace std::chrono_literals;
 
 namespace {
-// The spots' line: the row captions' font right of the 30 m row, which ends
-// at 10.15 MHz, above the window's status line.
-constexpr QRect kSpotLineBox{1920, 2055, 6120, 255};  // twips
+// The spots' line: the row captions' font right of the 12 m row, which ends
+// at 24.99 MHz, below the 15 m row's scale captions and above the 10 m row's
+// notes. Right of the 30 m row it covered that row's notes (10.140-10.150:
+// Automatically controlled data stations reaches x 5055).
+constexpr QRect kSpotLineBox{5100, 4680, 5400, 255};  // twips
 // Tags fade and leave on this beat; a tag's age is read in minutes.
 constexpr std::chrono::seconds kAgeingInterval{5};
 constexpr qint64 kMsPerMinute = 60000;

@@ -8,6 +8,7 @@
 #include "form1.h"
 #include "station.h"
 #include "statusrecord.h"
+#include "twips.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -112,6 +113,8 @@ private slots:
     void toldOnlyWhenTheSpotsWordsChange();
     void tagsArePaintedWhereTheyBelong();
     void faceIsUnchangedWithoutANode();
+    void spotsLineCoversNothingOfTheDial_data();
+    void spotsLineCoversNothingOfTheDial();
 };
 
 void TestSpotsWindow::nodeAndCallAreChosenInADialog_data()
@@ -333,6 +336,37 @@ void TestSpotsWindow::faceIsUnchangedWithoutANode()
     QVERIFY(spotted.dial()->spotTags().empty());
     QVERIFY2(differences(picture(spotted.dial()), face).isEmpty(), "the node gone, its tags stay");
     QCOMPARE(spotted.dial()->accessibleDescription(), description);
+}
+
+void TestSpotsWindow::spotsLineCoversNothingOfTheDial_data()
+{
+    QTest::addColumn<QString>("licence");  // whose plan's face, notes and legend
+    QTest::newRow("US plan") << "us:general";
+    QTest::newRow("German plan") << "de:e";
+}
+
+// The spots' line, in every plan's face, touches no element of the dial
+// (rows, captions, notes shown or not, the legend) and no control.
+void TestSpotsWindow::spotsLineCoversNothingOfTheDial()
+{
+    QFETCH(QString, licence);
+    SpottedStation spotted(on20m(), licence, {"K1ZZ 14026.0 CW"});
+    Form1 &form = *spotted.station.form;
+    auto *line = form.findChild<QLabel *>(QStringLiteral("lblSpots"));
+    QVERIFY2(line && !line->isHidden(), "no spots' line");
+    const QRectF twips(QPointF(line->geometry().topLeft()) * kTwipsPerPixel, QSizeF(line->size()) * kTwipsPerPixel);
+    for (const DialElement &e : form.dial().elements()) {
+        if (e.kind == DialElement::Kind::Picture)
+            continue;  // the backlight behind everything
+        const QRectF box = e.kind == DialElement::Kind::Line
+                               ? QRectF(QPointF(e.x1, e.y1), QPointF(e.x2, e.y2)).normalized().adjusted(-1, -1, 1, 1)
+                               : QRectF(e.left, e.top, e.width, e.height);
+        QVERIFY2(!box.intersects(twips), qPrintable(QStringLiteral("the spots' line covers %1").arg(e.name)));
+    }
+    for (const QWidget *child : spotted.dial()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child != line && !child->isHidden())
+            QVERIFY2(!child->geometry().intersects(line->geometry()), qPrintable(child->objectName()));
+    }
 }
 
 QTEST_MAIN(TestSpotsWindow)
