@@ -9,6 +9,7 @@
 #include "dialwidget.h"
 #include "screenreader.h"
 #include "statusline.h"
+#include "transmission.h"
 
 #include <QContextMenuEvent>
 
@@ -67,8 +68,10 @@ void Form1::showPrivilegeVerdict()
     if (m_classIndex < 0 || !m_lastStatus) {
         setPrivilegeNote({}, false);
     } else {
-        const PrivilegeVerdict verdict = judgePrivileges(shownPlan(), m_classIndex, *m_lastStatus);
-        setPrivilegeNote(verdict.text, verdict.kind == PrivilegeVerdict::Kind::Outside);
+        const Transmission transmission = transmissionOf(*m_lastStatus);
+        const PrivilegeVerdict verdict = judgeTransmission(shownPlan(), m_classIndex, transmission);
+        m_statusLine->setPrivilegeNote(verdict.text, verdict.kind == PrivilegeVerdict::Kind::Outside,
+                                       transmission.transmitting);
     }
     describeTheDial();
 }

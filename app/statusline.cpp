@@ -27,6 +27,10 @@ const QColor kSilentDigits{0x90, 0x90, 0x90};
 // The readout's box while the signal would leave the operator's privileges;
 // the digits stay black on it.
 const QColor kWarningBox{0xFF, 0xB0, 0x30};
+// While the radio says it is sending outside, the box is red: no longer a
+// signal that would leave the privileges, but one that does. Black digits
+// keep a contrast of 6.5:1 on it.
+const QColor kTransmittingBox{0xFF, 0x50, 0x50};
 const QColor kWarningText{0xA0, 0x00, 0x00};
 } // namespace
 
@@ -48,12 +52,13 @@ void StatusLine::setNoAnswer(const QString &text)
     show();
 }
 
-void StatusLine::setPrivilegeNote(const QString &text, bool warning)
+void StatusLine::setPrivilegeNote(const QString &text, bool warning, bool transmitting)
 {
-    if (m_privilegeNote == text && m_outside == warning)
+    if (m_privilegeNote == text && m_outside == warning && m_transmitting == (warning && transmitting))
         return;
     m_privilegeNote = text;
     m_outside = warning;
+    m_transmitting = warning && transmitting;
     show();
 }
 
@@ -82,7 +87,7 @@ void StatusLine::show()
     qCDebug(lcTick, "status line: %s", qPrintable(line));
 
     QPalette readout = m_readout->palette();
-    readout.setColor(QPalette::Base, warning ? kWarningBox : QColor(Qt::white));
+    readout.setColor(QPalette::Base, warning ? (m_transmitting ? kTransmittingBox : kWarningBox) : QColor(Qt::white));
     readout.setColor(QPalette::Text, silent ? kSilentDigits : QColor(Qt::black));
     m_readout->setPalette(readout);
     describeForScreenReaders(m_readout, line);

@@ -14,7 +14,8 @@ class QWidget;
 //   setNoAnswer: "No answer ..." while nothing is heard, or the port or
 //     daemon being waited for; the readout's and the mode's digits turn grey.
 //   setPrivilegeNote: "Outside ..." (warning true: the readout's box turns
-//     the warning colour), or a plain note on the privileges shown.
+//     the warning colour; red instead of amber while the radio says it is
+//     transmitting there), or a plain note on the privileges shown.
 //   setNotice: what the operator should know of the settings (a choice that
 //     cannot be remembered, a remembered one set aside). Below the silence
 //     and a warning, above a plain note: it waits its turn.
@@ -28,7 +29,7 @@ public:
     StatusLine(QWidget *frame, QLineEdit *readout, QLabel *mode, std::function<bool()> lightsOn);
 
     void setNoAnswer(const QString &text);
-    void setPrivilegeNote(const QString &text, bool warning);
+    void setPrivilegeNote(const QString &text, bool warning, bool transmitting = false);
     void setNotice(const QString &text);
 
     QString text() const;
@@ -48,5 +49,6 @@ private:
     QString m_noAnswer;
     QString m_privilegeNote;
     bool m_outside = false;
+    bool m_transmitting = false;  // and the radio is sending there now
     QString m_notice;
 };

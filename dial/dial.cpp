@@ -7,6 +7,7 @@
 #include "palette.h"
 #include "pointer.h"
 #include "radiosignal.h"
+#include "transmission.h"
 
 Dial makeDial(const LicencePlan &plan)
 {
@@ -77,13 +78,5 @@ void showClassPrivileges(Dial &dial, int classIndex)
 
 PrivilegeVerdict judgePrivileges(const LicencePlan &plan, int classIndex, const RadioStatus &status)
 {
-    static const std::vector<DialBand> bands = [] {
-        std::vector<DialBand> list;
-        for (const BandRow &r : kBandRows)
-            list.push_back({{hzFromMHz(r.startMHz), hzFromMHz(r.endMHz)},
-                            QStringLiteral("%1 m").arg(QLatin1StringView(r.caption))});
-        return list;
-    }();
-    return judgeSignal(plan, classIndex, bands, status.frequencyMHz, status.mode,
-                       radioSignal(status.frequencyMHz, status.mode, status.passbandHz));
+    return judgeTransmission(plan, classIndex, transmissionOf(status));
 }

@@ -85,6 +85,7 @@ void changePlan(Dial &dial, const LicencePlan &plan, const std::optional<RadioSt
 void showClassPrivileges(Dial &dial, int classIndex);
 
 // Whether the signal the radio sends in this status lies inside the class's
-// privileges, judged against the dial's own rows (the two 10 m rows one band).
+// privileges, judged against the dial's own rows (the two 10 m rows one band):
+// where it transmits, when the status tells it (transmission.h).
 // The main window's tick and the benchmarks come through here.
 PrivilegeVerdict judgePrivileges(const LicencePlan &plan, int classIndex, const RadioStatus &status);

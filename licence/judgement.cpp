@@ -447,9 +447,34 @@ private:
 
 } // namespace
 
+namespace {
+PrivilegeVerdict judgeHere(const LicencePlan &plan, int classIndex, const std::vector<DialBand> &bands,
+                           double frequencyMHz, const QString &mode, const std::optional<RadioSignal> &signal);
+} // namespace
+
 PrivilegeVerdict judgeSignal(const LicencePlan &plan, int classIndex,
                              const std::vector<DialBand> &bands, double frequencyMHz,
-                             const QString &mode, const std::optional<RadioSignal> &signal)
+                             const QString &mode, const std::optional<RadioSignal> &signal,
+                             const QString &sending)
+{
+    PrivilegeVerdict verdict = judgeHere(plan, classIndex, bands, frequencyMHz, mode, signal);
+    if (sending.isEmpty() || verdict.text.isEmpty())
+        return verdict;
+    // Where the signal goes comes first: the readout shows where the radio
+    // listens, and a reason about another frequency would contradict it.
+    const QString outsidePrefix = tr("Outside %1 privileges: ").arg(classIndex >= 0 ? plan.classes[size_t(classIndex)].name : QString());
+    if (verdict.kind == PrivilegeVerdict::Kind::Outside && verdict.text.startsWith(outsidePrefix))
+        verdict.text = outsidePrefix + sending + QStringLiteral("; ") + verdict.text.mid(outsidePrefix.size());
+    else if (verdict.kind == PrivilegeVerdict::Kind::Outside)
+        verdict.text += QStringLiteral(": ") + sending;
+    else
+        verdict.text = capitalised(sending) + QStringLiteral("; ") + verdict.text;
+    return verdict;
+}
+
+namespace {
+PrivilegeVerdict judgeHere(const LicencePlan &plan, int classIndex, const std::vector<DialBand> &bands,
+                           double frequencyMHz, const QString &mode, const std::optional<RadioSignal> &signal)
 {
     using Kind = PrivilegeVerdict::Kind;
     const qint64 f = hzFromMHz(frequencyMHz);
@@ -505,3 +530,4 @@ PrivilegeVerdict judgeSignal(const LicencePlan &plan, int classIndex,
                                    "cannot be told").arg(mode)};
     return Judge(plan, classIndex, band, f, mode, *signal).verdict();
 }
+} // namespace

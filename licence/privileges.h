@@ -55,6 +55,11 @@ struct PrivilegeVerdict
 // wants it. Judged on the band, not the dial row. bands are the dial's rows:
 // between them every class is outside, except round 60 m; below and above
 // them nothing is judged. mode is what the radio reported, for the text.
+// sending, when the signal goes elsewhere than where the radio listens,
+// names where ("transmitting on 14.160 MHz USB (split)"), and every text but
+// Inside's says it first: "Outside General privileges: transmitting on ...;
+// phone on 20 m ...".
 PrivilegeVerdict judgeSignal(const LicencePlan &plan, int classIndex,
                              const std::vector<DialBand> &bands, double frequencyMHz,
-                             const QString &mode, const std::optional<RadioSignal> &signal);
+                             const QString &mode, const std::optional<RadioSignal> &signal,
+                             const QString &sending = {});

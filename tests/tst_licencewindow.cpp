@@ -54,7 +54,27 @@ QString modeShown(const Form1 &form)
     return form.findChild<QLabel *>(QStringLiteral("lblMode"))->text();
 }
 
+// A status as a source hands it over: listening on listenMHz in mode; with
+// sendMHz, split on and the other VFO there.
+RadioStatus statusOf(double listenMHz, const QString &mode, std::optional<double> sendMHz, bool transmitting)
+{
+    RadioStatus status;
+    status.frequencyMHz = listenMHz;
+    status.mode = mode;
+    status.modeClass = mode == u"CW" ? kModeCw : kModeNotCw;
+    status.bandCode = 8;  // 20 m
+    Transmitter transmitter;
+    transmitter.split = sendMHz.has_value();
+    transmitter.transmitting = transmitting;
+    transmitter.frequencyMHz = sendMHz.value_or(listenMHz);
+    transmitter.mode = mode;
+    status.transmitter = transmitter;
+    return status;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RadioStatus)
 
 class TestLicenceWindow : public QObject
 {
@@ -69,6 +89,8 @@ private slots:
     void aFileForABuiltInCountryDrawsItsOwnFace_data();
     void aFileForABuiltInCountryDrawsItsOwnFace();
     void warnsOnTheSimulatedRadio();
+    void judgesWhereTheRadioTransmits_data();
+    void judgesWhereTheRadioTransmits();
     void warnsThroughRigctld();
 };
 
@@ -361,6 +383,53 @@ void TestLicenceWindow::warnsOnTheSimulatedRadio()
     QVERIFY(station.tickUntil([&] { return modeShown(form) == u"LSB"; }));
     QCOMPARE(form.statusText(), QStringLiteral("Outside Class E privileges: 40 m is not open to Class E"));
     QVERIFY(station.errors.isEmpty());
+}
+
+void TestLicenceWindow::judgesWhereTheRadioTransmits_data()
+{
+    QTest::addColumn<RadioStatus>("status");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("box");  // "white", "amber" (would send outside) or "red" (sends outside now)
+
+    const QString usb = QStringLiteral("USB");
+    const QString sendsOutside = QStringLiteral("Outside General privileges: transmitting on 14.160 MHz USB "
+                                                "(split); phone 14.225-14.350, data 14.025-14.150 MHz");
+    QTest::newRow("split, receiving") << statusOf(14.250, usb, 14.160, false) << sendsOutside << "amber";
+    QTest::newRow("split, transmitting") << statusOf(14.250, usb, 14.160, true) << sendsOutside << "red";
+    QTest::newRow("listening outside, sending CW inside")
+        << statusOf(14.160, QStringLiteral("CW"), 14.100, true) << QString() << "white";
+    QTest::newRow("no split, transmitting outside")
+        << statusOf(14.160, usb, std::nullopt, true)
+        << QStringLiteral("Outside General privileges: phone 14.225-14.350, data 14.025-14.150 MHz") << "red";
+}
+
+void TestLicenceWindow::judgesWhereTheRadioTransmits()
+{
+    QFETCH(RadioStatus, status);
+    QFETCH(QString, line);
+    QFETCH(QString, box);
+    Form1 form(std::make_unique<FakeLink>());
+    form.setLicenceClass(QStringLiteral("us:general"));
+    // What the warning looks like for a signal that would leave the
+    // privileges, as the window has always shown it.
+    form.showPoll({{}, statusOf(14.160, QStringLiteral("USB"), std::nullopt, false), {}});
+    const QColor amber = readoutBox(form);
+    QVERIFY(amber != QColor(Qt::white));
+
+    form.showPoll({{}, status, {}});
+    QCOMPARE(form.statusText(), line);
+    const QColor shown = readoutBox(form);
+    if (box == u"white") {
+        QCOMPARE(shown, QColor(Qt::white));
+    } else if (box == u"amber") {
+        QCOMPARE(shown, amber);
+    } else {
+        QVERIFY2(shown != amber && shown != QColor(Qt::white), qPrintable(shown.name()));
+        QVERIFY2(shown.hueF() < amber.hueF(), "the box sending outside is redder than the warning's");
+    }
+    // Black digits keep their contrast on it.
+    QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Text1"))->palette().color(QPalette::Text),
+             QColor(Qt::black));
 }
 
 void TestLicenceWindow::warnsThroughRigctld()
