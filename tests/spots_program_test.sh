@@ -60,10 +60,10 @@ pid=$!
 find_window "Transceiver Tunemark" || { fail "no window"; cat "$work/run.log"; finish; exit; }
 if wait_for_line "$work/node.out" "in K1ABC" 10; then pass "logs in to the node as K1ABC"
 else fail "no login as K1ABC"; sed 's/^/    /' "$work/node.out"; fi
-echo "spot 14200.0 JA1XYZ CW" >&"$node_fd"
-echo "skim 14240.3 DL1AA CW 17 dB 25 WPM" >&"$node_fd"
 seen=0
 before=$(tag_pixels || echo 0)
+echo "spot 14200.0 JA1XYZ CW" >&"$node_fd"
+echo "skim 14240.3 DL1AA CW 17 dB 25 WPM" >&"$node_fd"
 for _ in $(seq 50); do seen=$(tag_pixels || echo 0); [ "$seen" -gt 200 ] && break; sleep 0.1; done
 if [ "$before" -lt 20 ] && [ "$seen" -gt 200 ]; then pass "JA1XYZ's tag is on the 20 m row at 14.200 MHz ($seen of 400 pixels)"
 else fail "no tag at 14.200 MHz: $before yellowish pixels before the spot, $seen after"; fi
