@@ -134,8 +134,9 @@ struct PollOutcome
 // of a query in every slot, without burning a core while the radio is silent.
 // No poll takes longer than the look (at most kQuietGap + kSettleBound) and
 // one bound of 100 ms, and while proving kQuietGap more, to see the quiet
-// behind an answer whose last byte came just before the bound. The window
-// does not process events during the wait.
+// behind an answer whose last byte came just before the bound. The thread
+// that polls (the source's own, never the window's) processes no events
+// during the wait.
 // Throws SerialError when the port fails.
 PollOutcome pollStatusCounted(SerialLink &link);
 

@@ -166,8 +166,8 @@ void QtSerialLink::write(const QByteArray &bytes)
     const QScopedValueRollback<bool> inCall(m_inCall, true);
     if (m_port.write(bytes) != bytes.size())
         fail();
-    // The window does not return to its event loop before the answer is in, so
-    // push the request out now rather than when Qt would next get round to it.
+    // The poll's thread does not return to its event loop before the answer is
+    // in, so push the request out now rather than when Qt would next get round to it.
     // Not through waitForBytesWritten: with the receive buffer full it returns
     // at once without writing, and the wait would spin for the whole timeout.
     const QDeadlineTimer deadline(kWriteTimeout);
