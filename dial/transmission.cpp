@@ -2,6 +2,7 @@
 
 #include "bandrows.h"
 
+#include <array>
 #include <cmath>
 
 Transmission transmissionOf(const RadioStatus &status)
@@ -30,6 +31,86 @@ Transmission transmissionOf(const RadioStatus &status)
     return t;
 }
 
+std::optional<double> wsjtxEmissionHz(const WsjtxStatus &status)
+{
+    // Occupied bandwidths from WSJT-X's user guide (doc/user_guide/en/
+    // protocols.adoc: "Parameters of Slow Modes", the JT4/JT9/JT65 submodes'
+    // table and the Q65 submodes' table), by submode A, B, C, ...
+    struct Widths
+    {
+        const char *mode;
+        std::array<double, 8> bySubmode;  // 0: not defined
+    };
+    static constexpr std::array<Widths, 6> kWidths{{
+        {"FT8", {50.0}},
+        {"FT4", {83.3}},
+        {"WSPR", {5.9}},
+        {"JT9", {15.6, 29.5, 57.3, 112.8, 224.0, 446.2, 890.6, 1779.5}},
+        {"JT65", {177.6, 352.6, 702.5}},
+        {"JT4", {17.5, 30.6, 56.9, 122.5, 240.6, 476.9, 949.4}},
+    }};
+    // Q65: 65 times the tone spacing, by T/R period (rows) and submode A-E.
+    struct Q65Row
+    {
+        std::uint32_t periodS;
+        std::array<double, 5> bySubmode;
+    };
+    static constexpr std::array<Q65Row, 5> kQ65{{
+        {15, {433, 867, 1733, 0, 0}},
+        {30, {217, 433, 867, 1733, 0}},
+        {60, {108, 217, 433, 867, 1733}},
+        {120, {49, 98, 195, 390, 780}},
+        {300, {19, 38, 75, 150, 301}},
+    }};
+    const int sub = status.subMode.isEmpty() ? 0 : status.subMode.front().toUpper().unicode() - u'A';
+    if (sub < 0 || sub > 7)
+        return std::nullopt;
+    if (status.mode == u"Q65") {
+        if (!status.trPeriodS || sub > 4)
+            return std::nullopt;
+        for (const Q65Row &row : kQ65) {
+            if (row.periodS == *status.trPeriodS && row.bySubmode[size_t(sub)] > 0)
+                return row.bySubmode[size_t(sub)];
+        }
+        return std::nullopt;
+    }
+    for (const Widths &w : kWidths) {
+        if (status.mode == QLatin1StringView(w.mode)) {
+            // FT8, FT4 and WSPR have no submodes: whatever WSJT-X sends, the width is one.
+            const double width = w.bySubmode[1] == 0 ? w.bySubmode[0] : w.bySubmode[size_t(sub)];
+            return width > 0 ? std::optional<double>(width) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+Transmission transmissionOf(const RadioStatus &status, const std::optional<WsjtxStatus> &wsjtx)
+{
+    Transmission t = transmissionOf(status);
+    if (!wsjtx || t.source == Transmission::Source::Unknown)
+        return t;
+    const std::optional<double> width = wsjtxEmissionHz(*wsjtx);
+    const std::optional<ModeShape> shape = modeShape(t.mode);
+    if (!width || !shape || shape->side == Sideband::Centre)
+        return t;
+    // The radio's carrier where it transmits (split or clarifier included),
+    // and the audio on the sideband's side of it.
+    const qint64 carrierHz = hzFromMHz(t.frequencyMHz);
+    const qint64 widthHz = qint64(std::ceil(*width));
+    const bool upper = shape->side == Sideband::Upper;
+    const qint64 lowHz = upper ? carrierHz + wsjtx->txDfHz : carrierHz - wsjtx->txDfHz - widthHz;
+    t.source = Transmission::Source::Wsjtx;
+    t.txDfHz = wsjtx->txDfHz;
+    t.mode = wsjtx->mode;
+    t.frequencyMHz = mhzFromHz(upper ? lowHz : lowHz + widthHz);
+    t.transmitting = t.transmitting || wsjtx->transmitting;
+    RadioSignal signal;
+    signal.reach = {lowHz, lowHz + widthHz};
+    signal.contents = {SignalContent{Emission::Data, int(widthHz), false}};
+    t.signal = signal;
+    return t;
+}
+
 QString megahertzText(double frequencyMHz)
 {
     QString text = QString::number(std::round(frequencyMHz * 1e5) / 1e5, 'f', 5);
@@ -46,6 +127,9 @@ QString transmissionText(const Transmission &t)
         return {};
     case Transmission::Source::Split:
         return QStringLiteral("transmitting on %1 %2 (split)").arg(megahertzText(t.frequencyMHz), t.mode);
+    case Transmission::Source::Wsjtx:
+        return QStringLiteral("transmitting %1 at %2 (WSJT-X, Tx %3 Hz)")
+            .arg(t.mode, megahertzText(t.frequencyMHz), QString::number(t.txDfHz));
     case Transmission::Source::Clarifier:
         return QStringLiteral("transmitting on %1 %2 (clarifier %3%4 kHz)")
             .arg(megahertzText(t.frequencyMHz), t.mode, t.clarifierHz > 0 ? QStringLiteral("+") : QString(),

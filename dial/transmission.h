@@ -4,6 +4,7 @@
 #include "privileges.h"
 #include "radiosignal.h"
 #include "radiostatus.h"
+#include "wsjtxmessage.h"
 
 #include <QString>
 
@@ -20,12 +21,14 @@ struct Transmission
         Split,      // the other VFO
         Clarifier,  // where it listens, moved by the transmit clarifier
         Unknown,    // split is on, and the other VFO has not been read yet
+        Wsjtx,      // WSJT-X's tones: the dial plus its Tx offset, as wide as its mode
     };
     Source source = Source::Listening;
     double frequencyMHz = 0.0;  // the carrier, as the dial shows a frequency
     QString mode;               // the radio's mode there
     std::optional<RadioSignal> signal;  // nothing: what the mode sends cannot be told
     int clarifierHz = 0;        // Clarifier: the offset
+    std::uint32_t txDfHz = 0;   // Wsjtx: the offset of its lowest tone
     bool transmitting = false;  // the radio says it is transmitting now
 
     // It goes somewhere else than where the radio listens.
@@ -35,6 +38,16 @@ struct Transmission
 // Where the radio's signal goes, from what its source tells of the
 // transmitter; without that, where it listens.
 Transmission transmissionOf(const RadioStatus &status);
+
+// The width of a WSJT-X mode's emission in Hz, by its mode and submode;
+// nothing for a mode whose width is not known here.
+std::optional<double> wsjtxEmissionHz(const WsjtxStatus &status);
+
+// With WSJT-X's Status (one whose dial agrees with the radio's): its tones,
+// from the dial plus its Tx offset, as wide as its mode, on the side of the
+// carrier the radio's sideband puts them. A mode whose width is not known, or
+// a radio mode that is no sideband, keeps the radio's own transmission.
+Transmission transmissionOf(const RadioStatus &status, const std::optional<WsjtxStatus> &wsjtx);
 
 // "14.160 MHz", "14.0755 MHz": three decimals as band plans write them, more
 // where the 10 Hz steps need them.

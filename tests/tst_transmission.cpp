@@ -41,6 +41,10 @@ class TestTransmission : public QObject
 private slots:
     void transmittedSignalIsJudged_data();
     void transmittedSignalIsJudged();
+    void wsjtxSignalIsJudged_data();
+    void wsjtxSignalIsJudged();
+    void wsjtxWidths_data();
+    void wsjtxWidths();
 };
 
 void TestTransmission::transmittedSignalIsJudged_data()
@@ -116,6 +120,93 @@ void TestTransmission::transmittedSignalIsJudged()
     const PrivilegeVerdict verdict = judgeTransmission(usPlan(), general, transmissionOf(status));
     QCOMPARE(verdict.text, text);
     QCOMPARE(verdict.kind, kind);
+}
+
+void TestTransmission::wsjtxSignalIsJudged_data()
+{
+    QTest::addColumn<double>("radioMHz");
+    QTest::addColumn<QString>("radioMode");
+    QTest::addColumn<QString>("wsjtxMode");
+    QTest::addColumn<int>("txDfHz");
+    QTest::addColumn<PrivilegeVerdict::Kind>("kind");
+    QTest::addColumn<QString>("text");
+
+    using Kind = PrivilegeVerdict::Kind;
+    const QString usb = QStringLiteral("USB");
+    const QString ft8 = QStringLiteral("FT8");
+    QTest::newRow("FT8 in the data segment: nothing to say") << 14.074 << usb << ft8 << 1500 << Kind::Inside << QString();
+    QTest::newRow("FT8's top tone on the data segment's end") << 14.149 << usb << ft8 << 950 << Kind::Inside << QString();
+    QTest::newRow("FT8 a tone past it")
+        << 14.149 << usb << ft8 << 1000 << Kind::Outside
+        << QStringLiteral("Outside General privileges: transmitting FT8 at 14.150 MHz (WSJT-X, Tx 1000 Hz); FT8 on "
+                          "14.150 MHz reaches 14.15005 MHz; data on 20 m ends at 14.150 MHz");
+    QTest::newRow("FT4, 83.3 Hz wide, 50 Hz in")
+        << 14.148 << usb << QStringLiteral("FT4") << 1950 << Kind::Outside
+        << QStringLiteral("Outside General privileges: transmitting FT4 at 14.14995 MHz (WSJT-X, Tx 1950 Hz); FT4 on "
+                          "14.14995 MHz reaches 14.150034 MHz; data on 20 m ends at 14.150 MHz");
+    QTest::newRow("LSB: the tones go below the carrier")
+        << 14.0270 << QStringLiteral("LSB") << ft8 << 1980 << Kind::Outside
+        << QStringLiteral("Outside General privileges: transmitting FT8 at 14.02502 MHz (WSJT-X, Tx 1980 Hz); FT8 on "
+                          "14.02502 MHz reaches 14.02497 MHz; data on 20 m begins at 14.025 MHz");
+    QTest::newRow("a mode of unknown width: the sideband's judgement")
+        << 14.074 << usb << QStringLiteral("MSK144") << 1500 << Kind::Depends
+        << QStringLiteral("USB on 14.074 MHz: data only for General; phone from 14.225 MHz");
+    QTest::newRow("CW on the radio: the radio's own judgement")
+        << 14.074 << QStringLiteral("CW") << ft8 << 1500 << Kind::Inside << QString();
+}
+
+void TestTransmission::wsjtxSignalIsJudged()
+{
+    QFETCH(double, radioMHz);
+    QFETCH(QString, radioMode);
+    QFETCH(QString, wsjtxMode);
+    QFETCH(int, txDfHz);
+    QFETCH(PrivilegeVerdict::Kind, kind);
+    QFETCH(QString, text);
+    WsjtxStatus wsjtx;
+    wsjtx.dialHz = quint64(std::llround(radioMHz * 1e6));
+    wsjtx.mode = wsjtxMode;
+    wsjtx.txDfHz = quint32(txDfHz);
+    const int general = classNamed(QStringLiteral("General"));
+    const PrivilegeVerdict verdict =
+        judgeTransmission(usPlan(), general, transmissionOf(listeningOn(radioMHz, radioMode), wsjtx));
+    QCOMPARE(verdict.text, text);
+    QCOMPARE(verdict.kind, kind);
+}
+
+void TestTransmission::wsjtxWidths_data()
+{
+    // From WSJT-X's user guide, its tables of the modes' parameters.
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("subMode");
+    QTest::addColumn<int>("periodS");  // 0: not sent
+    QTest::addColumn<double>("widthHz");  // 0: not known
+    QTest::newRow("FT8") << "FT8" << "" << 15 << 50.0;
+    QTest::newRow("FT4") << "FT4" << "" << 0 << 83.3;
+    QTest::newRow("JT65A") << "JT65" << "A" << 0 << 177.6;
+    QTest::newRow("JT65C") << "JT65" << "C" << 0 << 702.5;
+    QTest::newRow("JT9A") << "JT9" << "A" << 0 << 15.6;
+    QTest::newRow("WSPR") << "WSPR" << "" << 120 << 5.9;
+    QTest::newRow("Q65-60A") << "Q65" << "A" << 60 << 108.0;
+    QTest::newRow("Q65-30B") << "Q65" << "B" << 30 << 433.0;
+    QTest::newRow("Q65-15D: no such submode") << "Q65" << "D" << 15 << 0.0;
+    QTest::newRow("Q65 without its period") << "Q65" << "A" << 0 << 0.0;
+    QTest::newRow("MSK144") << "MSK144" << "" << 15 << 0.0;
+}
+
+void TestTransmission::wsjtxWidths()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, subMode);
+    QFETCH(int, periodS);
+    QFETCH(double, widthHz);
+    WsjtxStatus status;
+    status.mode = mode;
+    status.subMode = subMode;
+    if (periodS > 0)
+        status.trPeriodS = quint32(periodS);
+    const std::optional<double> width = wsjtxEmissionHz(status);
+    QCOMPARE(width.value_or(0.0), widthHz);
 }
 
 QTEST_GUILESS_MAIN(TestTransmission)
