@@ -21,7 +21,10 @@
 #include <optional>
 
 class ClusterClient;
+class WsjtxListener;
+struct WsjtxAddress;
 struct ClusterAddress;
+class Announcer;
 class DialMenu;
 class DialWidget;
 class Dialog;
@@ -118,6 +121,8 @@ public:
     void setColourBlindColours(bool on);
     bool colourBlindColours() const { return m_dial.colourBlind; }
 
+    // What a screen reader is told as it happens (screenreader.h).
+    const Announcer &announcer() const { return *m_announcer; }
     const DialFace &dial() const { return m_dial.face; }
     // Spots from a DX-cluster node on the dial (spotsview.h), logged in as
     // call; nothing: no node, and the dial is exactly its face. Spots older
@@ -140,6 +145,12 @@ public:
     void spotTagClicked(int tag);
     QString spotLineText() const;
     const MarkerMemory &markerMemory() const { return m_markers; }
+    // WSJT-X's messages, listened for at address (nothing: not listened for).
+    // While a WSJT-X's dial agrees with the radio's, its transmitted tones
+    // are what the warning judges (transmission.h). False, with why in
+    // *problem, when the port cannot be had; nothing is listened for then.
+    bool setWsjtx(const std::optional<WsjtxAddress> &address, QString *problem);
+    WsjtxListener *wsjtx() const { return m_wsjtx; }
 
 signals:
     // The source failed while the program ran in a way that waiting cannot
@@ -198,6 +209,7 @@ private:
     int m_classIndex = -1;  // the plan's class, or -1 for none
     std::optional<RadioStatus> m_lastStatus;
     ClusterClient *m_cluster = nullptr;
+    WsjtxListener *m_wsjtx = nullptr;
     QTimer *m_spotAgeing = nullptr;
     QLabel *m_spotLine = nullptr;
     int m_spotMinutes = 10;
@@ -219,6 +231,7 @@ private:
     QLabel *Label59 = nullptr;
     QLabel *lblMode = nullptr;
     std::unique_ptr<StatusLine> m_statusLine;
+    Announcer *m_announcer = nullptr;
     DialMenu *m_dialMenu = nullptr;
     ScaledChildren m_scaled;
     QPushButton *Command1 = nullptr;

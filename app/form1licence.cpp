@@ -10,6 +10,7 @@
 #include "screenreader.h"
 #include "statusline.h"
 #include "transmission.h"
+#include "wsjtxlistener.h"
 
 #include <QContextMenuEvent>
 
@@ -68,9 +69,18 @@ void Form1::showPrivilegeVerdict()
     if (m_classIndex < 0 || !m_lastStatus) {
         setPrivilegeNote({}, false);
     } else {
-        const Transmission transmission = transmissionOf(*m_lastStatus);
+        const double radioMHz = m_lastStatus->frequencyMHz;
+        const Transmission transmission =
+            transmissionOf(*m_lastStatus, m_wsjtx ? m_wsjtx->statusFor(radioMHz) : std::nullopt);
         const PrivilegeVerdict verdict = judgeTransmission(shownPlan(), m_classIndex, transmission);
-        m_statusLine->setPrivilegeNote(verdict.text, verdict.kind == PrivilegeVerdict::Kind::Outside,
+        QString text = verdict.text;
+        // A WSJT-X tuned elsewhere says nothing of this radio's signal: say
+        // why its offset is not used, where the line has room.
+        if (const std::optional<WsjtxStatus> elsewhere = m_wsjtx ? m_wsjtx->disagreeingStatus(radioMHz) : std::nullopt;
+            elsewhere && text.isEmpty())
+            text = QStringLiteral("WSJT-X's dial %1 is not the radio's: its Tx offset is not used")
+                       .arg(megahertzText(double(elsewhere->dialHz) / 1e6));
+        m_statusLine->setPrivilegeNote(text, verdict.kind == PrivilegeVerdict::Kind::Outside,
                                        transmission.transmitting);
     }
     describeTheDial();

@@ -11,6 +11,7 @@
 #include "simradio.h"
 #include "station.h"
 #include "statusrecord.h"
+#include "wsjtxlistener.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -72,6 +74,18 @@ RadioStatus statusOf(double listenMHz, const QString &mode, std::optional<double
     return status;
 }
 
+// WSJT-X's Status as its Network/NetworkMessage.hpp lays it out, up to Tx DF.
+QByteArray wsjtxStatus(quint64 dialHz, quint32 txDfHz, bool transmitting)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_4);
+    out << kWsjtxMagic << quint32(3) << quint32(WsjtxType::Status) << QByteArray("WSJT-X") << dialHz
+        << QByteArray("FT8") << QByteArray("K1ABC") << QByteArray("-10") << QByteArray("FT8") << true
+        << transmitting << false << quint32(1200) << txDfHz;
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(RadioStatus)
@@ -91,6 +105,8 @@ private slots:
     void warnsOnTheSimulatedRadio();
     void judgesWhereTheRadioTransmits_data();
     void judgesWhereTheRadioTransmits();
+    void judgesWsjtxsTonesOverUdp_data();
+    void judgesWsjtxsTonesOverUdp();
     void warnsThroughRigctld();
 };
 
@@ -430,6 +446,67 @@ void TestLicenceWindow::judgesWhereTheRadioTransmits()
     // Black digits keep their contrast on it.
     QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Text1"))->palette().color(QPalette::Text),
              QColor(Qt::black));
+}
+
+void TestLicenceWindow::judgesWsjtxsTonesOverUdp_data()
+{
+    QTest::addColumn<quint64>("wsjtxDialHz");
+    QTest::addColumn<quint32>("txDfHz");
+    QTest::addColumn<bool>("transmitting");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("red");
+
+    // The radio listens on 14.149 MHz USB: a sideband there reaches past the
+    // data segment's end, and only WSJT-X can tell where its tones go.
+    QTest::newRow("FT8 inside") << quint64(14149000) << quint32(900) << false << QString() << false;
+    const QString past = QStringLiteral("Outside General privileges: transmitting FT8 at 14.150 MHz (WSJT-X, Tx 1000 "
+                                        "Hz); FT8 on 14.150 MHz reaches 14.15005 MHz; data on 20 m ends at 14.150 MHz");
+    QTest::newRow("FT8 a tone past the data segment") << quint64(14149000) << quint32(1000) << false << past << false;
+    QTest::newRow("and transmitting") << quint64(14149000) << quint32(1000) << true << past << true;
+    QTest::newRow("WSJT-X's dial elsewhere")
+        << quint64(14074000) << quint32(1000) << true
+        << QStringLiteral("Outside General privileges: USB on 14.149 MHz reaches 14.152 MHz; data on 20 m ends at "
+                          "14.150 MHz") << false;
+}
+
+void TestLicenceWindow::judgesWsjtxsTonesOverUdp()
+{
+    QFETCH(quint64, wsjtxDialHz);
+    QFETCH(quint32, txDfHz);
+    QFETCH(bool, transmitting);
+    QFETCH(QString, line);
+    QFETCH(bool, red);
+    Form1 form(std::make_unique<FakeLink>());
+    form.setLicenceClass(QStringLiteral("us:general"));
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    QString problem;
+    QVERIFY2(form.setWsjtx(WsjtxAddress{QHostAddress::LocalHost, port}, &problem), qPrintable(problem));
+    const auto radio = [] {
+        RadioStatus status;
+        status.frequencyMHz = 14.149;
+        status.mode = QStringLiteral("USB");
+        status.modeClass = kModeNotCw;
+        status.bandCode = 8;
+        return status;
+    };
+    form.showPoll({{}, radio(), {}});
+    const QString before = form.statusText();
+    QVERIFY(!before.isEmpty());
+
+    QUdpSocket sender;
+    sender.writeDatagram(wsjtxStatus(wsjtxDialHz, txDfHz, transmitting), QHostAddress::LocalHost, port);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.wsjtx()->instances().empty(), 5000);
+    form.showPoll({{}, radio(), {}});
+    QCOMPARE(form.statusText(), line);
+    if (wsjtxDialHz != 14149000)
+        QCOMPARE(form.statusText(), before);  // the radio's own judgement stays
+    const QColor box = readoutBox(form);
+    QCOMPARE(box == QColor(Qt::white), line.isEmpty() || !line.startsWith(u"Outside"));
+    if (red)
+        QVERIFY2(box.hueF() < 0.05 || box.hueF() > 0.95, qPrintable(box.name()));
 }
 
 void TestLicenceWindow::warnsThroughRigctld()
