@@ -4,6 +4,7 @@
 
 #include "plan.h"
 #include "rigserver.h"
+#include "wsjtxlistener.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -85,6 +86,16 @@ CommandLine readCommandLine(const QStringList &arguments)
                                     "Minutes a spot stays on the dial, fading (default 10). Remembered."),
         QStringLiteral("n"));
     parser.addOption(spotMinutes);
+    const QCommandLineOption wsjtx(
+        QStringLiteral("wsjtx"),
+        QCoreApplication::translate("Tunemark",
+                                    "Listen for WSJT-X's UDP messages on [<address>:]<port> (its "
+                                    "Reporting settings' UDP Server: 127.0.0.1:2237, or a multicast group "
+                                    "such as 239.255.0.1:2237 that other programs can share): its "
+                                    "transmitted signal is judged and its decodes are shown. Remembered; "
+                                    "--wsjtx off stops it."),
+        QStringLiteral("[address:]port"));
+    parser.addOption(wsjtx);
 
     // Qt's own options, as QGuiApplication and QApplication document them. The
     // window's QApplication takes them out before the program reads its line,
@@ -178,6 +189,19 @@ CommandLine readCommandLine(const QStringList &arguments)
             return line;
         }
         line.spotMinutes = minutes;
+    }
+    if (parser.isSet(wsjtx)) {
+        const QString value = parser.value(wsjtx).trimmed();
+        QString problem;
+        if (value.compare(u"off", Qt::CaseInsensitive) == 0) {
+            line.wsjtx = QStringLiteral("off");
+        } else if (const std::optional<WsjtxAddress> address = parseWsjtxAddress(value, &problem)) {
+            line.wsjtx = address->text();
+        } else {
+            line.action = CommandLine::Action::Misused;
+            line.problem = QCoreApplication::translate("Tunemark", "--wsjtx: %1.").arg(problem);
+            return line;
+        }
     }
     if (parser.isSet(licence)) {
         const QString value = parser.value(licence).trimmed().toLower();

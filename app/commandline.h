@@ -37,6 +37,8 @@ struct CommandLine
     std::optional<QString> call;
     // --spot-minutes N: how long a spot stays on the dial, 1 to 1440.
     std::optional<int> spotMinutes;
+    // --wsjtx [ADDRESS:]PORT: WSJT-X's UDP messages listened for (checked), or "off".
+    std::optional<QString> wsjtx;
     QString problem;              // for Misused
     QString usage;                // the text --help prints
 };

@@ -22,6 +22,7 @@ const QString Settings::kTuningKey = QStringLiteral("serve/tuning");
 const QString Settings::kClusterKey = QStringLiteral("spots/cluster");
 const QString Settings::kCallKey = QStringLiteral("spots/call");
 const QString Settings::kSpotMinutesKey = QStringLiteral("spots/minutes");
+const QString Settings::kWsjtxKey = QStringLiteral("wsjtx/address");
 const QString Settings::kColourBlindKey = QStringLiteral("dial/colourBlind");
 const QString Settings::kWindowSizeKey = QStringLiteral("window/size");
 const QString Settings::kMaximisedKey = QStringLiteral("window/maximised");
@@ -292,6 +293,16 @@ QString Settings::rememberCall(const QString &call)
 QString Settings::rememberSpotMinutes(int minutes)
 {
     return keep(kSpotMinutesKey, QString::number(minutes));
+}
+
+QString Settings::wsjtx() const
+{
+    return m_notRead.isEmpty() ? QSettings().value(kWsjtxKey).toString() : QString();
+}
+
+QString Settings::rememberWsjtx(const QString &address)
+{
+    return keep(kWsjtxKey, address);
 }
 
 QSize windowSizeWithin(const QSize &remembered, const QSize &minimum, const QSize &available)

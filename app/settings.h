@@ -78,6 +78,11 @@ public:
     QString rememberCall(const QString &call);        // empty: forget the call
     QString rememberSpotMinutes(int minutes);
 
+    // WSJT-X's UDP messages: the [ADDRESS:]PORT listened on (empty when not
+    // listened for), as kept: the caller checks it.
+    QString wsjtx() const;
+    QString rememberWsjtx(const QString &address);  // empty: not listened for
+
     // The keys, as messages name them.
     static const QString kLicenceKey;
     static const QString kPlanKey;
@@ -86,6 +91,7 @@ public:
     static const QString kClusterKey;
     static const QString kCallKey;
     static const QString kSpotMinutesKey;
+    static const QString kWsjtxKey;
     static const QString kColourBlindKey;
     static const QString kWindowSizeKey;
     static const QString kMaximisedKey;

@@ -18,6 +18,8 @@ private slots:
     void readsTheLicenceClass();
     void readsServing_data();
     void readsServing();
+    void readsWsjtx_data();
+    void readsWsjtx();
 };
 
 void TestCommandLine::reads_data()
@@ -141,6 +143,38 @@ void TestCommandLine::readsServing()
     QCOMPARE(line.serve.value_or(QString()), serve);
     QCOMPARE(line.allowTuning, allowTuning);
     QVERIFY(line.usage.contains(QStringLiteral("--serve <[address:]port>")));
+}
+
+void TestCommandLine::readsWsjtx_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("wsjtx");    // as kept; empty: not given
+    QTest::addColumn<QString>("problem");  // part of the message; empty: read
+    QTest::newRow("not given") << QStringList{"--port", "1"} << "" << "";
+    QTest::newRow("--wsjtx 2237: WSJT-X's own default") << QStringList{"--wsjtx", "2237"} << "127.0.0.1:2237" << "";
+    QTest::newRow("--wsjtx 127.0.0.1:2238") << QStringList{"--wsjtx", "127.0.0.1:2238"} << "127.0.0.1:2238" << "";
+    QTest::newRow("--wsjtx=239.255.0.1:2237") << QStringList{"--wsjtx=239.255.0.1:2237"} << "239.255.0.1:2237" << "";
+    QTest::newRow("--wsjtx OFF") << QStringList{"--wsjtx", "OFF"} << "off" << "";
+    QTest::newRow("--wsjtx 70000") << QStringList{"--wsjtx", "70000"} << "" << "names no UDP port";
+    QTest::newRow("--wsjtx 0") << QStringList{"--wsjtx", "0"} << "" << "names no UDP port";
+    QTest::newRow("--wsjtx shack:2237") << QStringList{"--wsjtx", "shack:2237"} << "" << "is no IPv4 address";
+    QTest::newRow("--wsjtx without a port") << QStringList{"--wsjtx"} << "" << "wsjtx";
+}
+
+void TestCommandLine::readsWsjtx()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, wsjtx);
+    QFETCH(QString, problem);
+    const CommandLine line = readCommandLine(QStringList{"tunemark"} + arguments);
+    if (!problem.isEmpty()) {
+        QCOMPARE(line.action, Action::Misused);
+        QVERIFY2(line.problem.contains(problem), qPrintable(line.problem));
+        return;
+    }
+    QCOMPARE(line.action, Action::Run);
+    QCOMPARE(line.wsjtx.value_or(QString()), wsjtx);
+    QVERIFY(line.usage.contains(QStringLiteral("--wsjtx <[address:]port>")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
