@@ -25,6 +25,10 @@ DialMenu::DialMenu(QWidget *window, QWidget *dial)
     cluster->setObjectName(QStringLiteral("clusterAction"));
     connect(cluster, &QAction::triggered, this, &DialMenu::clusterAsked);
 
+    QAction *wsjtx = m_menu->addAction(tr("WSJT-X's messages..."));
+    wsjtx->setObjectName(QStringLiteral("wsjtxAction"));
+    connect(wsjtx, &QAction::triggered, this, &DialMenu::wsjtxAsked);
+
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *shortcut = new QShortcut(keys, window);
         connect(shortcut, &QShortcut::activated, this,

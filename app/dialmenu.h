@@ -47,6 +47,8 @@ signals:
     void colourBlindChosen(bool on);
     // "Spots from a DX cluster...": the window asks for the node and the call.
     void clusterAsked();
+    // "WSJT-X's messages...": the window asks where WSJT-X sends them.
+    void wsjtxAsked();
 
 private:
     QWidget *m_dial;

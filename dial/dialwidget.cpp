@@ -189,6 +189,8 @@ void DialWidget::paintEvent(QPaintEvent *event)
     }
     if (!m_spotTags.empty())
         paintSpotTags(painter);
+    if (!m_decodeTags.empty())
+        paintDecodeTags(painter);
     if (hasFocus()) {
         // Where the keyboard is, for an operator who reached the dial by Tab.
         painter.resetTransform();

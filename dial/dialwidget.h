@@ -65,6 +65,11 @@ public:
     int spotTagAt(QPointF point) const;
     // The box a tag is drawn in, in the widget's pixels.
     QRectF spotTagRect(const SpotTag &tag) const;
+    // The stations WSJT-X decoded, laid out as the spots' tags are and drawn
+    // in front of them: a small mark at each frequency and the call in a
+    // tinted box. None, and the dial is exactly its face.
+    void setDecodeTags(std::vector<SpotTag> tags);
+    const std::vector<SpotTag> &decodeTags() const { return m_decodeTags; }
 
 signals:
     // The operator clicked the tag with this index in spotTags().
@@ -102,5 +107,7 @@ private:
     std::vector<SpotTag> m_spotTags;
     bool m_spotTagsColourBlind = false;
     void paintSpotTags(QPainter &painter) const;
+    std::vector<SpotTag> m_decodeTags;
+    void paintDecodeTags(QPainter &painter) const;
     qreal m_scale = 1;
 };

@@ -87,6 +87,8 @@ public:
     // An instance's Status whose dial disagrees with the radio's, when none agrees.
     std::optional<WsjtxStatus> disagreeingStatus(double radioMHz);
 
+    // The clock HeardStation::heardMs is read on.
+    qint64 nowMs() const { return m_clockMs(); }
     std::uint64_t refused() const { return m_refused; }
     const QString &lastProblem() const { return m_lastProblem; }
     // Whether anything shown changed since last asked.
