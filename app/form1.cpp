@@ -81,6 +81,8 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     setPalette(background);
     setAutoFillBackground(true);
 
+    // Before any of the window's widgets is seen by a screen reader.
+    installScreenReaderRoles();
     // The frame shares the face alone, kept alive by the whole dial.
     Frame1 = new DialWidget(std::shared_ptr<const DialFace>(m_dialData, &m_dialData->face), this);
 
@@ -112,6 +114,8 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     m_statusLine = std::make_unique<StatusLine>(Frame1, Text1, lblMode, [this] {
         return m_dial.face.element(u"Image1").visible;
     });
+    m_announcer = new Announcer(Frame1);
+    m_statusLine->setAnnouncer(m_announcer);
 
     m_dialMenu = new DialMenu(this, Frame1);
     connect(m_dialMenu, &DialMenu::classChosen, this, [this](const QString &choice) {

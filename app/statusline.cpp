@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QPalette>
 
+#include <utility>
+
 Q_DECLARE_LOGGING_CATEGORY(lcTick)
 
 namespace {
@@ -91,6 +93,7 @@ void StatusLine::show()
     readout.setColor(QPalette::Text, silent ? kSilentDigits : QColor(Qt::black));
     m_readout->setPalette(readout);
     describeForScreenReaders(m_readout, line);
+    announce(silent ? Alarm::Silent : warning ? Alarm::Outside : Alarm::None, line);
 
     QPalette mode = m_mode->palette();
     mode.setColor(QPalette::WindowText, silent ? kSilentDigits : QColor(Qt::black));
@@ -106,4 +109,28 @@ void StatusLine::show()
     m_label->setText(QFontMetrics(m_label->font()).elidedText(line, Qt::ElideRight, m_label->width()));
     m_label->setToolTip(line);
     m_label->setVisible(!line.isEmpty());
+}
+
+void StatusLine::announce(Alarm alarm, const QString &line)
+{
+    const Alarm before = std::exchange(m_announced, alarm);
+    const QString said = std::exchange(m_announcedText, alarm == Alarm::None ? QString() : line);
+    // The window's first words are Orca's own, as the window appears: the
+    // readout and its description.
+    if (!m_announcer || !m_label->window()->isVisible())
+        return;
+    if (alarm != Alarm::None && alarm == before && line == said)
+        return;
+    QString news;
+    if (before == Alarm::Silent && alarm != Alarm::Silent)
+        news = QObject::tr("The radio answers again.");
+    if (alarm != Alarm::None) {
+        news = news.isEmpty() ? line : news + u' ' + line;
+    } else if (before == Alarm::Outside) {
+        news = QObject::tr("No longer outside the privileges.");
+        if (!line.isEmpty())
+            news += u' ' + line;
+    }
+    if (!news.isEmpty())
+        m_announcer->announce(news);
 }

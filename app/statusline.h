@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class Announcer;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -20,6 +21,10 @@ class QWidget;
 //     cannot be remembered, a remembered one set aside). Below the silence
 //     and a warning, above a plain note: it waits its turn.
 // The text shown is also the readout's description, for a screen reader.
+// What a screen reader must hear as it happens is also spoken through the
+// announcer: silence and a warning as they come (and a new text of either),
+// and their going ("The radio answers again.", "No longer outside ..."),
+// once each; nothing while the window is not yet shown.
 class StatusLine
 {
 public:
@@ -27,6 +32,8 @@ public:
     // lightsOn tells whether the dial's backlight is on: the line's colours
     // keep their contrast on the light's field and on the frame's grey.
     StatusLine(QWidget *frame, QLineEdit *readout, QLabel *mode, std::function<bool()> lightsOn);
+
+    void setAnnouncer(Announcer *announcer) { m_announcer = announcer; }
 
     void setNoAnswer(const QString &text);
     void setPrivilegeNote(const QString &text, bool warning, bool transmitting = false);
@@ -42,6 +49,12 @@ public:
     QLabel *label() const { return m_label; }
 
 private:
+    enum class Alarm { None, Silent, Outside };
+    void announce(Alarm alarm, const QString &line);
+
+    Announcer *m_announcer = nullptr;
+    Alarm m_announced = Alarm::None;
+    QString m_announcedText;
     QLabel *m_label;
     QLineEdit *m_readout;
     QLabel *m_mode;

@@ -4,6 +4,7 @@
 // then, and every control reached by Tab.
 #include "fakelink.h"
 #include "form1.h"
+#include "screenreader.h"
 #include "station.h"
 #include "statusrecord.h"
 
@@ -73,12 +74,17 @@ class TestAccessible : public QObject
     Q_OBJECT
 
 private slots:
+    // No test watches the widgets of one before it, long gone.
+    void init() { g_watched.clear(); }
     void readoutAndDialAreNamed();
     void dialSaysWhatThePointerShows_data();
     void dialSaysWhatThePointerShows();
     void toldOnlyWhenTheWordsChange();
     void toldWhenTheWarningOrSilenceComesAndGoes();
     void tabReachesEveryControl();
+    void rolesOrcaFollows_data();
+    void rolesOrcaFollows();
+    void spokenOnceAsItHappens();
 };
 
 void TestAccessible::readoutAndDialAreNamed()
@@ -200,6 +206,70 @@ void TestAccessible::tabReachesEveryControl()
         reached << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(reached, QStringList({"Frame1", "Command2", "Command1", "Text1"}));
+}
+
+// Orca takes the nearest "frame" for a widget's window and follows focus
+// only in the active one: the window must be the frame, the dial inside it
+// not; news is spoken when a notification appears.
+void TestAccessible::rolesOrcaFollows_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("role");  // QAccessible::Role
+    QTest::newRow("the window") << "Form1" << int(QAccessible::Window);
+    QTest::newRow("the dial") << "Frame1" << int(QAccessible::Pane);
+    QTest::newRow("the announcer") << "announcer" << int(QAccessible::Notification);
+}
+
+void TestAccessible::rolesOrcaFollows()
+{
+    QFETCH(QString, object);
+    QFETCH(int, role);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    QWidget *widget = station.form->objectName() == object ? station.form.get()
+                                                           : station.form->findChild<QWidget *>(object);
+    QVERIFY2(widget, qPrintable(object));
+    QCOMPARE(int(accessible(widget)->role()), role);
+}
+
+// What Orca hears as it happens, whatever has the focus: the warning, its
+// going, the radio's silence and its return, once each.
+void TestAccessible::spokenOnceAsItHappens()
+{
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    station.form->setLicenceClass(QStringLiteral("us:general"));
+    station.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(station.form.get()));
+    const Announcer &said = station.form->announcer();
+    QCOMPARE(said.count(), 0);  // the window's first words are Orca's own
+
+    QVERIFY(answerUntil(station, at(14.03, 0x11, 2), QStringLiteral("14.03000")));
+    QCOMPARE(said.lastMessage(), QStringLiteral("The radio answers again."));
+    QCOMPARE(said.count(), 1);
+
+    QVERIFY(answerUntil(station, at(3.75, 8, 0), QStringLiteral("3.75000")));
+    QVERIFY2(said.lastMessage().startsWith(u"Outside General privileges"), qPrintable(said.lastMessage()));
+    QCOMPARE(said.count(), 2);
+    answer(station, at(3.75, 8, 0), 5);
+    QCOMPARE(said.count(), 2);
+
+    QVERIFY(answerUntil(station, at(14.03, 0x11, 2), QStringLiteral("14.03000")));
+    QVERIFY2(said.lastMessage().startsWith(u"No longer outside"), qPrintable(said.lastMessage()));
+    QCOMPARE(said.count(), 3);
+
+    for (int i = 0; i < Form1::kSilentTicks; ++i)
+        tick(station);
+    QVERIFY2(said.lastMessage().startsWith(u"No answer from the radio since"), qPrintable(said.lastMessage()));
+    QCOMPARE(said.count(), 4);
+    for (int i = 0; i < 5; ++i)
+        tick(station);
+    QCOMPARE(said.count(), 4);
+
+    // Back on a frequency outside: both in one message.
+    QVERIFY(answerUntil(station, at(3.75, 8, 0), QStringLiteral("3.75000")));
+    QVERIFY2(said.lastMessage().startsWith(u"The radio answers again. Outside General"), qPrintable(said.lastMessage()));
+    QCOMPARE(said.count(), 5);
 }
 
 QTEST_MAIN(TestAccessible)
