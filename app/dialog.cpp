@@ -62,6 +62,9 @@ Dialog::Dialog(QWidget *parent)
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaxLength(32767);
     Text1->installEventFilter(this);
+    // The keys reach the box first, not its text: the box would step to the
+    // next port and write it over what was typed.
+    cboPort->installEventFilter(this);
     Label1->setBuddy(cboPort);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -139,7 +142,7 @@ void Dialog::okClicked()
 
 bool Dialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+    if ((watched == Text1 || watched == cboPort) && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Down opens the list rather than stepping through it behind the
         // operator's back, as F4 and Alt+Down do.
@@ -147,9 +150,14 @@ bool Dialog::eventFilter(QObject *watched, QEvent *event)
             openPortList();
             return true;
         }
-        if (key->key() == Qt::Key_Up && key->modifiers() == Qt::NoModifier)
-            return true;  // nor does Up type a port
+        // Nor do Up and the page keys type a port.
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)
+            && key->modifiers() == Qt::NoModifier)
+            return true;
     }
+    // Nor does the mouse wheel over the box.
+    if (watched == cboPort && event->type() == QEvent::Wheel)
+        return true;
     if (watched == Text1 && event->type() == QEvent::MouseButtonDblClick) {
         openPortList();
         return true;

@@ -2,6 +2,7 @@
 #include "dialog.h"
 #include "portentry.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,8 @@ private slots:
     void escapeAndCancelCancel_data();
     void escapeAndCancelCancel();
     void closeBoxLeavesPortOne();
+    void listKeysKeepTheText_data();
+    void listKeysKeepTheText();
 };
 
 void TestDialog::readsThePortNumber_data()
@@ -250,6 +253,43 @@ void TestDialog::closeBoxLeavesPortOne()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.portEntry().kind, PortEntry::Kind::Number);
     QCOMPARE(dialog.portEntry().number, 1);
+}
+
+// Keys as the window system delivers them, to whichever widget has the
+// focus: the list opens and what was typed stays, so that Enter cannot open
+// a port the operator never chose.
+void TestDialog::listKeysKeepTheText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << true;
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
+    QTest::newRow("Up") << int(Qt::Key_Up) << int(Qt::NoModifier) << false;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << false;
+}
+
+void TestDialog::listKeysKeepTheText()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    Dialog dialog;
+    dialog.setPortChoices({PortChoice{QStringLiteral("/dev/ttyS0"), {}, {}, {}},
+                           PortChoice{QStringLiteral("/dev/ttyS1"), {}, {}, {}}});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *text = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("cboPort"));
+    text->setText(QStringLiteral("/dev/pts/7"));
+    QTest::keyClick(dialog.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(text->text(), QStringLiteral("/dev/pts/7"));
+    QCOMPARE(combo->currentIndex(), -1);
+    if (opens)
+        QTRY_VERIFY(combo->view()->isVisible());
+    else
+        QVERIFY(!combo->view()->isVisible());
 }
 
 QTEST_MAIN(TestDialog)
