@@ -10,8 +10,10 @@
 #include "seriallink.h"
 #include "sourcethread.h"
 #include "spotstore.h"
+#include "spottags.h"
 #include "statussource.h"
 
+#include <QHash>
 #include <QTime>
 #include <QWidget>
 
@@ -218,6 +220,13 @@ private:
     std::vector<Spot> m_shownSpots;
     QString m_spotsWords;                    // "Spots on 20 m: ...", for the dial's description
     float m_spotsPointerX = -1;              // the pointer's x the tags were laid out for
+    // The tags' inputs (each spot judged, its words made) as last gathered
+    // from the store: a pointer that moves lays the same tags out again.
+    std::vector<SpotTagInput> m_spotInputs;
+    qint64 m_spotsGatheredMs = 0;
+    quint64 m_spotsGeneration = 0;
+    bool m_spotInputsStale = true;           // the class, the plan or the beat asks for them afresh
+    QHash<QString, qreal> m_spotTagWidths;   // a tag's text, measured once, in twips
     QString m_spotSaid;                      // a passing word about a click
     // Silence: the timer's ticks since the last answer, and when it came
     // (null before the first).

@@ -28,6 +28,11 @@ namespace {
 constexpr QRect kSpotLineBox{5100, 4680, 5400, 255};  // twips
 // Tags fade and leave on this beat; a tag's age is read in minutes.
 constexpr std::chrono::seconds kAgeingInterval{5};
+// New spots reach the dial at most this often: judging thousands of spots
+// on every tick that moves the pointer would cost the window milliseconds.
+constexpr qint64 kGatherEveryMs = 1000;
+// Tag texts measured and kept: more than the store can hold at once.
+constexpr qsizetype kMostSpotTagWidths = 20000;
 constexpr qint64 kMsPerMinute = 60000;
 }
 
@@ -99,6 +104,7 @@ void Form1::showSpots()
 {
     if (!m_cluster)
         return;
+    m_spotInputsStale = true;
     placeSpots();
     describeTheDial();
 }
@@ -109,13 +115,18 @@ void Form1::placeSpots()
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 keptFor = m_spotMinutes * kMsPerMinute;
-    if (m_cluster->store().dropOlderThan(now - keptFor) > 0)
-        emit m_cluster->lineChanged();
-    const std::vector<const Spot *> stored = m_cluster->store().spots();
-    m_shownSpots.clear();
-    m_shownSpots.reserve(stored.size());
-    for (const Spot *spot : stored)
-        m_shownSpots.push_back(*spot);
+    const bool gather = m_spotInputsStale
+                        || (m_cluster->store().generation() != m_spotsGeneration
+                            && now - m_spotsGatheredMs >= kGatherEveryMs);
+    if (gather) {
+        if (m_cluster->store().dropOlderThan(now - keptFor) > 0)
+            emit m_cluster->lineChanged();
+        const std::vector<const Spot *> stored = m_cluster->store().spots();
+        m_shownSpots.clear();
+        m_shownSpots.reserve(stored.size());
+        for (const Spot *spot : stored)
+            m_shownSpots.push_back(*spot);
+    }
     std::vector<const Spot *> shown;
     shown.reserve(m_shownSpots.size());
     for (const Spot &spot : m_shownSpots)
@@ -134,11 +145,23 @@ void Form1::placeSpots()
         const qreal scale = Frame1->scale();
         keepOut.push_back(QRectF(pixels.topLeft() / scale * kTwipsPerPixel, pixels.size() / scale * kTwipsPerPixel));
     }
+    if (gather) {
+        m_spotInputs = spotTagInputs(shown, shownPlan(), m_classIndex, now, keptFor);
+        m_spotsGatheredMs = now;
+        m_spotsGeneration = m_cluster->store().generation();
+        m_spotInputsStale = false;
+    }
+    // Shaping a text costs microseconds, and a busy feed lays thousands of
+    // tags out whenever the pointer moves: each text is measured once.
     const QFontMetricsF metrics(dialFont(DialFont::Default));
-    Frame1->setSpotTags(
-        layoutSpotTags(spotTagInputs(shown, shownPlan(), m_classIndex, now, keptFor), keepOut,
-                       [&metrics](const QString &text) { return metrics.horizontalAdvance(text) * kTwipsPerPixel; }),
-        m_dial.colourBlind);
+    const auto width = [this, &metrics](const QString &text) {
+        if (const auto known = m_spotTagWidths.constFind(text); known != m_spotTagWidths.cend())
+            return *known;
+        if (m_spotTagWidths.size() > kMostSpotTagWidths)
+            m_spotTagWidths.clear();
+        return *m_spotTagWidths.insert(text, metrics.horizontalAdvance(text) * kTwipsPerPixel);
+    };
+    Frame1->setSpotTags(layoutSpotTags(m_spotInputs, keepOut, width), m_dial.colourBlind);
 }
 
 void Form1::spotTagClicked(int tag)

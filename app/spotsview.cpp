@@ -61,7 +61,20 @@ TuneRequest tuningForSpot(const Spot &spot, const LicencePlan &plan)
     return request;
 }
 
+namespace {
+QString spotWordsJudged(const Spot &spot, const LicencePlan &plan, int classIndex, qint64 nowMs,
+                        const PrivilegeVerdict &verdict);
+}
+
 QString spotWords(const Spot &spot, const LicencePlan &plan, int classIndex, qint64 nowMs)
+{
+    return spotWordsJudged(spot, plan, classIndex, nowMs,
+                           classIndex >= 0 ? judgeSpot(plan, classIndex, spot) : PrivilegeVerdict{});
+}
+
+namespace {
+QString spotWordsJudged(const Spot &spot, const LicencePlan &plan, int classIndex, qint64 nowMs,
+                        const PrivilegeVerdict &verdict)
 {
     const QLocale c = QLocale::c();
     const qint64 minutes = std::max<qint64>(0, (nowMs - spot.newestMs) / 60000);
@@ -70,13 +83,11 @@ QString spotWords(const Spot &spot, const LicencePlan &plan, int classIndex, qin
                              spotModeName(answeredMode(spot, plan)), QString::number(minutes));
     if (spot.splitKHz)
         words += QStringLiteral(", calls on %1").arg(c.toString(*spot.splitKHz, 'f', 1));
-    if (classIndex >= 0) {
-        const PrivilegeVerdict verdict = judgeSpot(plan, classIndex, spot);
-        if (verdict.kind == PrivilegeVerdict::Kind::Outside)
-            words += QStringLiteral(", outside %1 privileges").arg(plan.classes[size_t(classIndex)].name);
-    }
+    if (classIndex >= 0 && verdict.kind == PrivilegeVerdict::Kind::Outside)
+        words += QStringLiteral(", outside %1 privileges").arg(plan.classes[size_t(classIndex)].name);
     return words;
 }
+} // namespace
 
 std::vector<SpotTagInput> spotTagInputs(const std::vector<const Spot *> &spots, const LicencePlan &plan,
                                         int classIndex, qint64 nowMs, qint64 keptForMs)
@@ -88,7 +99,8 @@ std::vector<SpotTagInput> spotTagInputs(const std::vector<const Spot *> &spots, 
             continue;  // kept, not drawn
         const PrivilegeVerdict verdict = judgeSpot(plan, classIndex, spot);
         const bool outside = verdict.kind == PrivilegeVerdict::Kind::Outside;
-        QString tooltip = spotWords(spot, plan, classIndex, nowMs)
+        // Judged once: the words and the tag's look say the same.
+        QString tooltip = spotWordsJudged(spot, plan, classIndex, nowMs, verdict)
                           + QStringLiteral("\nSpotted by %1").arg(spot.spotters.join(QStringLiteral(", ")));
         if (!spot.comment.isEmpty())
             tooltip += QStringLiteral("\n\"%1\"").arg(spot.comment);
