@@ -14,6 +14,7 @@
 #include "serving.h"
 #include "statusline.h"
 #include "twips.h"
+#include "windowkeys.h"
 #include "bandrows.h"
 
 #include <QCloseEvent>
@@ -146,6 +147,11 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
         Frame1->repaintAreas(m_dial.face.takeDirty());
         m_statusLine->show();  // its text keeps its contrast on the light's field or the frame's grey
     });
+
+    auto *keys = new WindowKeys(this);
+    keys->pressOnEnter(Command1);
+    keys->pressOnEnter(Command2);
+    keys->menuKeysOpen(Text1, [this] { m_dialMenu->popup(Frame1->mapToGlobal(Frame1->rect().center())); });
 
     // For a screen reader: the readout by name, the dial by name and in words
     // (showPrivilegeVerdict), and the dial reachable by Tab like the rest.

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -85,6 +86,10 @@ private slots:
     void rolesOrcaFollows_data();
     void rolesOrcaFollows();
     void spokenOnceAsItHappens();
+    void keysPressTheButtons_data();
+    void keysPressTheButtons();
+    void menuKeysOpenTheDialsMenu_data();
+    void menuKeysOpenTheDialsMenu();
 };
 
 void TestAccessible::readoutAndDialAreNamed()
@@ -270,6 +275,78 @@ void TestAccessible::spokenOnceAsItHappens()
     QVERIFY(answerUntil(station, at(3.75, 8, 0), QStringLiteral("3.75000")));
     QVERIFY2(said.lastMessage().startsWith(u"The radio answers again. Outside General"), qPrintable(said.lastMessage()));
     QCOMPARE(said.count(), 5);
+}
+
+// Keys as the window system delivers them to the shown window.
+void TestAccessible::keysPressTheButtons_data()
+{
+    QTest::addColumn<QString>("focus");  // the button with the focus, or empty: the readout
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("exits");     // else the lights go off
+    QTest::newRow("Return on Lights") << "Command2" << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    QTest::newRow("keypad Enter on Lights") << "Command2" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+    QTest::newRow("Space on Lights") << "Command2" << int(Qt::Key_Space) << int(Qt::NoModifier) << false;
+    QTest::newRow("Return on Exit") << "Command1" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("Alt+L from the readout") << "" << int(Qt::Key_L) << int(Qt::AltModifier) << false;
+    QTest::newRow("Alt+X from the readout") << "" << int(Qt::Key_X) << int(Qt::AltModifier) << true;
+}
+
+void TestAccessible::keysPressTheButtons()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, exits);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    if (!focus.isEmpty())
+        form.findChild<QWidget *>(focus)->setFocus(Qt::TabFocusReason);
+    QVERIFY(form.dial().element(u"Image1").visible);
+    QTest::keyClick(form.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (exits) {
+        QTRY_VERIFY(!form.isVisible());
+    } else {
+        QTRY_VERIFY(!form.dial().element(u"Image1").visible);
+        QVERIFY(form.isVisible());
+    }
+}
+
+// The Menu key and Shift+F10 open the dial's menu wherever the focus is,
+// the readout (with its own text menu) first of all.
+void TestAccessible::menuKeysOpenTheDialsMenu_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Menu on the readout") << "Text1" << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10 on the readout") << "Text1" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("Menu on the dial") << "Frame1" << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10 on Exit") << "Command1" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+}
+
+void TestAccessible::menuKeysOpenTheDialsMenu()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.findChild<QWidget *>(focus)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("dialMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    // No other menu (the text's own) came up with it.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!(qobject_cast<QMenu *>(top) && top != menu && top->isVisible()), qPrintable(top->objectName()));
 }
 
 QTEST_MAIN(TestAccessible)

@@ -116,8 +116,8 @@ void TestForm1::looksAsDesigned()
     const Expected controls[] = {
         {"Text1", QRect(304, 224, 113, 33), "10.14000"},
         {"Label59", QRect(424, 224, 65, 25), "MHz"},
-        {"Command1", QRect(616, 392, 81, 25), "Exit"},
-        {"Command2", QRect(528, 392, 81, 25), "Lights on/off"},
+        {"Command1", QRect(616, 392, 81, 25), "E&xit"},  // Alt+X
+        {"Command2", QRect(528, 392, 81, 25), "&Lights on/off"},  // Alt+L
     };
     for (const Expected &c : controls) {
         auto *widget = frame->findChild<QWidget *>(QLatin1String(c.name));
