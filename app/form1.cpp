@@ -132,13 +132,13 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
 
     m_serving = new Serving(Frame1, Text1, m_dialMenu->menu(), this);
 
-    Command1 = new QPushButton(tr("Exit"), Frame1);
+    Command1 = new QPushButton(tr("E&xit"), Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsToWidgetRect(9240, 5880, 1215, 375));
     Command1->setFont(dialFont(DialFont::Default));
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
 
-    Command2 = new QPushButton(tr("Lights on/off"), Frame1);
+    Command2 = new QPushButton(tr("&Lights on/off"), Frame1);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(twipsToWidgetRect(7920, 5880, 1215, 375));
     Command2->setFont(dialFont(DialFont::Default));
