@@ -26,6 +26,40 @@ QString emissionsInWords(EmissionSet emissions)
         names << QStringLiteral("phone");
     return inWords(names);
 }
+// "Amateur Extra, Advanced and General may send CW and data; Technician and
+// Novice may send CW": the stretch's emissions belong to the stretch as a
+// whole, so classes are grouped by what each of them may send there, never
+// one set of rights said of classes that do not share it.
+QString whoMaySendWhat(const LicencePlan &plan, const PlanStretch &stretch)
+{
+    // The stretches are cut at every row's ends, so a row covers the whole
+    // stretch or none of it.
+    std::vector<EmissionSet> perClass(plan.classes.size(), 0);
+    for (const PlanPrivilege &p : plan.privileges) {
+        if (p.range.from > stretch.range.from || p.range.to < stretch.range.to)
+            continue;
+        for (size_t c = 0; c < perClass.size(); ++c) {
+            if (p.classes & classBit(int(c)))
+                perClass[c] |= p.emissions;
+        }
+    }
+    // Groups in the plan's order of classes, each at its first class.
+    QStringList groups;
+    std::vector<bool> said(perClass.size(), false);
+    for (size_t c = 0; c < perClass.size(); ++c) {
+        if (said[c] || !(stretch.classes & classBit(int(c))) || perClass[c] == 0)
+            continue;
+        QStringList names;
+        for (size_t d = c; d < perClass.size(); ++d) {
+            if (!said[d] && (stretch.classes & classBit(int(d))) && perClass[d] == perClass[c]) {
+                names << plan.classes[d].name;
+                said[d] = true;
+            }
+        }
+        groups << QStringLiteral("%1 may send %2").arg(inWords(names), emissionsInWords(perClass[c]));
+    }
+    return groups.join(QStringLiteral("; "));
+}
 } // namespace
 
 QString describeDial(const Dial &dial, const LicencePlan &plan, const std::optional<RadioStatus> &status,
@@ -49,12 +83,7 @@ QString describeDial(const Dial &dial, const LicencePlan &plan, const std::optio
         if (at == stretches.end()) {
             sentences << QStringLiteral("No class may send here.");
         } else {
-            QStringList classes;
-            for (int i = 0; i < int(plan.classes.size()); ++i) {
-                if (at->classes & classBit(i))
-                    classes << plan.classes[size_t(i)].name;
-            }
-            sentences << QStringLiteral("Segment: %1 may send %2.").arg(inWords(classes), emissionsInWords(at->emissions));
+            sentences << QStringLiteral("Segment: %1.").arg(whoMaySendWhat(plan, *at));
         }
     }
     for (const NoteHandle &note : dial.handles.notes) {

@@ -123,8 +123,8 @@ void TestAccessible::dialSaysWhatThePointerShows_data()
         << "3.750 MHz, 80 m. Segment: Amateur Extra and Advanced may send CW and phone. "
            "General: Outside General privileges";
     QTest::newRow("7.030 CW, General") << "us:general" << 7.03 << 0x0B << 2 << "7.03000"
-        << "7.030 MHz, 40 m. Segment: Amateur Extra, Advanced, General, Technician and Novice may send CW and data. "
-           "General: inside its privileges.";
+        << "7.030 MHz, 40 m. Segment: Amateur Extra, Advanced and General may send CW and data; "
+           "Technician and Novice may send CW. General: inside its privileges.";
 }
 
 // The words are checked from their start: the notes' and the verdict's own

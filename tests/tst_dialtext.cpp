@@ -297,6 +297,10 @@ void TestDialText::descriptionNamesEveryClassThatMaySend_data()
     // 28.300-28.500 MHz: every class, Technicians and Novices included, CW and phone.
     QTest::newRow("us 28.400") << 0 << 28.4
         << "Segment: Amateur Extra, Advanced, General, Technician and Novice may send CW and phone.";
+    // 7.025-7.125 MHz: General and above may send CW and data, Technicians
+    // and Novices CW alone (97.307(f)(9)): never one set of rights for all five.
+    QTest::newRow("us 7.050") << 0 << 7.05
+        << "Segment: Amateur Extra, Advanced and General may send CW and data; Technician and Novice may send CW.";
     // 14 000-14 350 kHz: class A alone.
     QTest::newRow("de 14.100") << 1 << 14.1 << "Segment: Class A may send CW, data and phone.";
     // 28-29.7 MHz: classes A, E and N.
