@@ -20,6 +20,7 @@ Dial makeDial(const LicencePlan &plan)
     addMarkers(face, handles);
     addNotesOverLines(face, handles, plan);
     addPointer(face, handles);
+    addTxPointer(face, handles);
     addRowCaptionsAndTitle(face);
     return dial;
 }
@@ -42,6 +43,9 @@ void changePlan(Dial &dial, const LicencePlan &plan, const std::optional<RadioSt
     face.setVisible(u"Image1", old.element(u"Image1").visible);
     const DialElement &pointer = old.element(dial.handles.pointer);
     face.setLine(fresh.handles.pointer, pointer.x1, pointer.y1, pointer.x2, pointer.y2);
+    const DialElement &txPointer = old.element(dial.handles.txPointer);
+    face.setLine(fresh.handles.txPointer, txPointer.x1, txPointer.y1, txPointer.x2, txPointer.y2);
+    face.setVisible(fresh.handles.txPointer, txPointer.visible);
     for (size_t r = 0; r < fresh.handles.markers.size(); ++r) {
         for (const auto member : {&RowMarkers::cw, &RowMarkers::other}) {
             const DialElement &marker = old.element(dial.handles.markers[r].*member);

@@ -41,6 +41,7 @@ struct SegmentHandle
 struct DialHandles
 {
     int pointer = -1;
+    int txPointer = -1;  // the second pointer, where the radio transmits when elsewhere
     std::vector<NoteHandle> notes;                       // in the plan's order
     std::array<RowMarkers, kBandRows.size()> markers{};  // by row, 0 at the top
     std::vector<SegmentHandle> segments;                 // in drawing order
@@ -60,7 +61,8 @@ struct Dial
 //   the segment lines, the ticks, the scale captions and the legend;
 //   the 20 memory markers, created hidden, which sit on their row's segment line;
 //   the other 46 notes;
-//   the pointer Line12;
+//   the pointer Line12, and the second pointer TxPointer, hidden until the
+//   radio transmits elsewhere;
 //   the row captions and the title.
 // The grey of Frame1 lies behind it all, and the readout and the buttons, real
 // widgets, in front. Segment and tick lines get their places from layoutDial.

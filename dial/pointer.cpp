@@ -1,6 +1,10 @@
 #include "pointer.h"
 
 #include "bandrows.h"
+#include "transmission.h"
+#include "twips.h"
+
+#include <cmath>
 
 namespace {
 
@@ -90,4 +94,51 @@ void placePointer(Dial &dial, const RadioStatus &status)
         dial.face.setVisible(status.modeClass == kModeCw ? markers.cw : markers.other, false);
     }
     dial.face.setLine(pointer, place.x, y1, place.x, y2);
+}
+
+void addTxPointer(DialFace &dial, DialHandles &handles)
+{
+    const DialElement &first = dial.element(handles.pointer);
+    DialElement line = first;
+    line.name = kTxPointerName.toString();
+    // Dotted tells it from the first pointer in every palette, whatever its colour.
+    line.dotted = true;
+    line.visible = false;
+    handles.txPointer = dial.add(std::move(line));
+}
+
+std::optional<PointerPlace> txPointerPlace(const RadioStatus &status, const Transmission &transmission)
+{
+    if (!transmission.elsewhere() || transmission.source == Transmission::Source::Unknown)
+        return std::nullopt;
+    RadioStatus sent = status;
+    sent.frequencyMHz = transmission.frequencyMHz;
+    const PointerPlace listening = pointerPlace(status);
+    // The 160 m and 80 m rows go by the radio's band code, which is the
+    // listening VFO's: the transmit frequency gets the code of its own row.
+    const auto within = [&](int r) {
+        const BandRow &row = kBandRows[size_t(r)];
+        return row.startMHz <= sent.frequencyMHz && sent.frequencyMHz <= row.endMHz;
+    };
+    sent.bandCode = within(kRow160m) ? kBandCode160m : within(kRow80m) ? kBandCode80m : 0;
+    const PointerPlace place = pointerPlace(sent);
+    if (!place.row)
+        return std::nullopt;
+    if (place.row == listening.row && std::abs(place.x - listening.x) < kTwipsPerPixel)
+        return std::nullopt;
+    return place;
+}
+
+void placeTxPointer(Dial &dial, const RadioStatus &status, const Transmission &transmission)
+{
+    const int tx = dial.handles.txPointer;
+    const std::optional<PointerPlace> place = txPointerPlace(status, transmission);
+    if (!place) {
+        dial.face.setVisible(tx, false);
+        return;
+    }
+    const int r = *place->row;
+    dial.face.setColour(tx, dial.face.element(dial.handles.pointer).colour);
+    dial.face.setLine(tx, place->x, float(pointerTop(r)), place->x, float(pointerBottom(r)));
+    dial.face.setVisible(tx, true);
 }

@@ -9,6 +9,9 @@
 #include <optional>
 
 inline constexpr QStringView kPointerName{u"Line12"};
+inline constexpr QStringView kTxPointerName{u"TxPointer"};
+
+struct Transmission;
 
 // The red pointer Line12, at x 1200 from y 2160 to 2640 before the first
 // answer, in front of the elements already there; keeps its handle.
@@ -30,3 +33,18 @@ PointerPlace pointerPlace(const RadioStatus &status);
 // the memory marker of that row for the radio's mode class. With no row, the
 // pointer goes to x 360 and stays in the row it was in. Never clamps.
 void placePointer(Dial &dial, const RadioStatus &status);
+
+// The second pointer, TxPointer: as long as the first, dotted, hidden until
+// the radio transmits somewhere else than where it listens; in front of the
+// first, so that where the two meet the dots show.
+void addTxPointer(DialFace &dial, DialHandles &handles);
+
+// Where the second pointer goes: the transmitted signal's frequency (split's
+// other VFO, the transmit clarifier's offset, WSJT-X's lowest tone) on its
+// band's row, in the first pointer's colour. Nothing, and the second pointer
+// hidden, while the radio transmits where it listens, when its row cannot be
+// told, or when it would stand less than a pixel from the first pointer
+// (WSJT-X's tones lie within the passband: a few hundred Hz are no pixel on
+// most rows).
+std::optional<PointerPlace> txPointerPlace(const RadioStatus &status, const Transmission &transmission);
+void placeTxPointer(Dial &dial, const RadioStatus &status, const Transmission &transmission);

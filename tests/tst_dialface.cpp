@@ -1018,7 +1018,12 @@ void TestDialFace::drawingOrder()
     QCOMPARE(pointer - lastMarker - 1, 46);
     for (int i = lastMarker + 1; i < pointer; ++i)
         QVERIFY2(isNote(elements[size_t(i)]), qPrintable(elements[size_t(i)].name));
-    QCOMPARE(pointer, int(elements.size()) - frontCount - 1);
+    // The second pointer, hidden until the radio transmits elsewhere, right
+    // in front of the first, and behind the captions as the first is.
+    const int txPointer = dial.indexOf(u"TxPointer");
+    QCOMPARE(txPointer, pointer + 1);
+    QVERIFY(!elements[size_t(txPointer)].visible);
+    QCOMPARE(pointer, int(elements.size()) - frontCount - 2);
 }
 
 void TestDialFace::linePixels_data()
