@@ -128,6 +128,7 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
         emit colourBlindChosen(on);
     });
     connect(m_dialMenu, &DialMenu::clusterAsked, this, &Form1::askForCluster);
+    connect(m_dialMenu, &DialMenu::wsjtxAsked, this, &Form1::askForWsjtx);
     m_dialMenu->setPlans(m_plans);
 
     m_serving = new Serving(Frame1, Text1, m_dialMenu->menu(), this);

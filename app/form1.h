@@ -24,6 +24,7 @@
 
 class ClusterClient;
 class WsjtxListener;
+struct Transmission;
 struct WsjtxAddress;
 struct ClusterAddress;
 class Announcer;
@@ -153,6 +154,15 @@ public:
     // *problem, when the port cannot be had; nothing is listened for then.
     bool setWsjtx(const std::optional<WsjtxAddress> &address, QString *problem);
     WsjtxListener *wsjtx() const { return m_wsjtx; }
+    // "WSJT-X's messages..." on the dial's menu: a dialog for the UDP
+    // Server's address, open beside the window while the ticks go on; "OK"
+    // listens there (setWsjtx; an address that cannot be had is said in the
+    // dialog, and the one before is listened on again) and emits wsjtxChosen.
+    void askForWsjtx();
+    // The stations WSJT-X decoded, as marks on the dial and in its
+    // description ("Decodes: K1ABC -10 dB at 14.0752 MHz, ..."), laid out
+    // again from the listener; a beat calls it while WSJT-X is listened for.
+    void showDecodes();
 
 signals:
     // The source failed while the program ran in a way that waiting cannot
@@ -165,6 +175,9 @@ signals:
     void colourBlindChosen(bool on);
     // The operator chose a node and a call in the dialog (address empty: no node).
     void clusterChosen(const QString &address, const QString &call);
+    // The operator chose where WSJT-X is listened for in the dialog
+    // ("127.0.0.1:2237"; empty: not listened for).
+    void wsjtxChosen(const QString &address);
     // A poll's result has been shown (or found empty): one a tick.
     void tickShown();
     // An attempt to reopen a lost source has ended.
@@ -189,6 +202,9 @@ private:
     std::unique_ptr<StatusSource> sourceFor(const PortEntry &entry, QString *problem);
     void fitReadout();
     void showPrivilegeVerdict();
+    // Where the radio transmits, when elsewhere than where it listens: the
+    // second pointer, "TX 14.160.00" by the readout and the description's words.
+    void showTransmission(const std::optional<Transmission> &transmission);
     // The dial's accessible description, from what it shows now.
     void describeTheDial();
     // The spots' tags and words, laid out again; showSpots() also says them.
@@ -212,6 +228,12 @@ private:
     std::optional<RadioStatus> m_lastStatus;
     ClusterClient *m_cluster = nullptr;
     WsjtxListener *m_wsjtx = nullptr;
+    std::optional<QString> m_wsjtxAddress;  // where m_wsjtx listens, as WsjtxAddress::text() gives it
+    QTimer *m_decodeBeat = nullptr;
+    QString m_decodesWords;                  // "Decodes: ...", for the dial's description
+    // "TX 14.160.00" by the readout while the radio transmits elsewhere; made when first needed.
+    QLabel *m_txReadout = nullptr;
+    QString m_transmitWords;                 // "Listening on ..., transmitting on ...", for the description
     QTimer *m_spotAgeing = nullptr;
     QLabel *m_spotLine = nullptr;
     int m_spotMinutes = 10;

@@ -5,6 +5,7 @@
 #include "serving.h"
 #include "settings.h"
 #include "systemseriallink.h"
+#include "wsjtxlistener.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -150,6 +151,33 @@ void startSpots(Form1 &form, const CommandLine &line, Settings &settings,
                          kept(settings.rememberCall(chosenCall));
                      });
 }
+
+// WSJT-X as the command line says, else as remembered, the same way: what the
+// line gives is remembered (--wsjtx off forgets it), and so is what the
+// operator gives in the dial's dialog. A remembered address that no longer
+// reads as one, or a port that cannot be had, is said; the program goes on
+// without WSJT-X.
+void startWsjtx(Form1 &form, const CommandLine &line, Settings &settings,
+                const std::function<void(const QString &)> &kept)
+{
+    const bool off = line.wsjtx && *line.wsjtx == u"off";
+    if (line.wsjtx)
+        kept(settings.rememberWsjtx(off ? QString() : *line.wsjtx));
+    const QString address = line.wsjtx ? (off ? QString() : *line.wsjtx) : settings.wsjtx();
+    if (!address.isEmpty()) {
+        QString problem;
+        if (const std::optional<WsjtxAddress> where = parseWsjtxAddress(address, &problem)) {
+            if (!form.setWsjtx(where, &problem))
+                kept(problem);
+        } else {
+            kept(QObject::tr("The remembered WSJT-X address is set aside: %1. Give another with --wsjtx or "
+                             "in \"WSJT-X's messages...\" on the dial's menu (%2 in %3).")
+                     .arg(problem, Settings::kWsjtxKey, settings.place()));
+        }
+    }
+    QObject::connect(&form, &Form1::wsjtxChosen, &form,
+                     [&settings, kept](const QString &where) { kept(settings.rememberWsjtx(where)); });
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -259,6 +287,7 @@ int main(int argc, char *argv[])
     });
     startServing(form.serving(), line, settings, kept);
     startSpots(form, line, settings, kept);
+    startWsjtx(form, line, settings, kept);
     form.setColourBlindColours(settings.colourBlind());
     QObject::connect(&form, &Form1::colourBlindChosen, &form, [&](bool on) {
         const QString problem = settings.rememberColourBlind(on);

@@ -11,17 +11,22 @@
 #include "simradio.h"
 #include "station.h"
 #include "statusrecord.h"
+#include "twips.h"
+#include "wsjtxdialog.h"
 #include "wsjtxlistener.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkInterface>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -86,6 +91,25 @@ QByteArray wsjtxStatus(quint64 dialHz, quint32 txDfHz, bool transmitting)
     return bytes;
 }
 
+// WSJT-X's Decode and Clear, laid out as its Network/NetworkMessage.hpp says.
+QByteArray wsjtxDecode(const QByteArray &id, const QByteArray &message, quint32 dfHz, qint32 snrDb)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_4);
+    out << kWsjtxMagic << quint32(3) << quint32(WsjtxType::Decode) << id << true << QTime(12, 0, 15) << snrDb
+        << 0.2 << dfHz << QByteArray("~") << message << false << false;
+    return bytes;
+}
+
+QByteArray wsjtxClear(const QByteArray &id)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << kWsjtxMagic << quint32(3) << quint32(WsjtxType::Clear) << id;
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(RadioStatus)
@@ -107,6 +131,12 @@ private slots:
     void judgesWhereTheRadioTransmits();
     void judgesWsjtxsTonesOverUdp_data();
     void judgesWsjtxsTonesOverUdp();
+    void wsjtxIsChosenInADialog_data();
+    void wsjtxIsChosenInADialog();
+    void decodesAreMarkedAndSaid_data();
+    void decodesAreMarkedAndSaid();
+    void aSecondPointerShowsWhereTheRadioTransmits_data();
+    void aSecondPointerShowsWhereTheRadioTransmits();
     void warnsThroughRigctld();
 };
 
@@ -507,6 +537,291 @@ void TestLicenceWindow::judgesWsjtxsTonesOverUdp()
     QCOMPARE(box == QColor(Qt::white), line.isEmpty() || !line.startsWith(u"Outside"));
     if (red)
         QVERIFY2(box.hueF() < 0.05 || box.hueF() > 0.95, qPrintable(box.name()));
+}
+
+void TestLicenceWindow::wsjtxIsChosenInADialog_data()
+{
+    QTest::addColumn<QString>("typed");    // %1: a free UDP port, %2: one another program holds
+    QTest::addColumn<QString>("problem");  // what the dialog says, in part; empty: it closes
+    QTest::addColumn<QString>("chosen");   // as remembered; empty: not listened for
+    QTest::newRow("a free port") << "%1" << "" << "127.0.0.1:%1";
+    QTest::newRow("address and port") << "127.0.0.1:%1" << "" << "127.0.0.1:%1";
+    QTest::newRow("a multicast group") << "239.255.0.1:%1" << "" << "239.255.0.1:%1";
+    QTest::newRow("empty: not listened for") << "" << "" << "";
+    QTest::newRow("off") << "off" << "" << "";
+    QTest::newRow("no port") << "127.0.0.1" << "names no UDP port" << "";
+    QTest::newRow("a name") << "shack:2237" << "is no IPv4 address" << "";
+    QTest::newRow("a port another program holds") << "%2" << "cannot be received on UDP 127.0.0.1:%2" << "";
+}
+
+void TestLicenceWindow::wsjtxIsChosenInADialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, problem);
+    QFETCH(QString, chosen);
+    Form1 form(std::make_unique<FakeLink>());
+    QSignalSpy chosenSpy(&form, &Form1::wsjtxChosen);
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const QString free = QString::number(probe.localPort());
+    probe.close();
+    // Bound without sharing, as a program that wants the port to itself binds it.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+    const QString held = QString::number(holder.localPort());
+    for (QString *text : {&typed, &problem, &chosen})
+        text->replace(QStringLiteral("%1"), free).replace(QStringLiteral("%2"), held);
+    // Listening already, where a mistake in the dialog must not stop it.
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress::LocalHost, 0));
+    const quint16 before = other.localPort();
+    other.close();
+    QString why;
+    QVERIFY2(form.setWsjtx(WsjtxAddress{QHostAddress::LocalHost, before}, &why), qPrintable(why));
+
+    auto *menu = form.findChild<QMenu *>(QStringLiteral("dialMenu"));
+    QVERIFY2(menu, "no dial menu");
+    auto *item = menu->findChild<QAction *>(QStringLiteral("wsjtxAction"));
+    QVERIFY2(item && menu->actions().contains(item), "no \"WSJT-X's messages...\" on the dial's menu");
+    item->trigger();
+    auto *dialog = form.findChild<WsjtxDialog *>();
+    QVERIFY2(dialog && dialog->isVisible(), "the item opens no dialog");
+    auto *entry = dialog->findChild<QLineEdit *>(QStringLiteral("txtWsjtxAddress"));
+    QCOMPARE(entry->text(), QStringLiteral("127.0.0.1:%1").arg(before));
+    entry->setText(typed);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QUdpSocket sender;
+    if (!problem.isEmpty()) {
+        QVERIFY2(dialog->isVisible(), "the dialog closed over a mistake");
+        QVERIFY2(dialog->problem().contains(problem), qPrintable(dialog->problem()));
+        QCOMPARE(entry->accessibleDescription(), dialog->problem());
+        QCOMPARE(chosenSpy.count(), 0);
+        // What was listened on before still is.
+        QVERIFY(form.wsjtx());
+        sender.writeDatagram(wsjtxStatus(14074000, 1500, false), QHostAddress::LocalHost, before);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.wsjtx()->instances().empty(), 5000);
+        return;
+    }
+    QCOMPARE(chosenSpy.count(), 1);
+    QCOMPARE(chosenSpy.at(0).at(0).toString(), chosen);
+    if (chosen.isEmpty()) {
+        QVERIFY(!form.wsjtx());
+        return;
+    }
+    QVERIFY(form.wsjtx());
+    // It listens where it was told: WSJT-X's Status sent there is read.
+    const WsjtxAddress where = *parseWsjtxAddress(chosen, &why);
+    if (where.isMulticast()) {
+        QVERIFY(sender.bind(QHostAddress::AnyIPv4, 0));
+        sender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+        for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+            if (i.flags() & QNetworkInterface::IsLoopBack)
+                sender.setMulticastInterface(i);
+        }
+    }
+    sender.writeDatagram(wsjtxStatus(14074000, 1500, false), where.address, where.port);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.wsjtx()->instances().empty(), 5000);
+    // Opened again, the dialog shows what was chosen.
+    QTRY_VERIFY(!form.findChild<WsjtxDialog *>());
+    item->trigger();
+    QTRY_VERIFY(form.findChild<WsjtxDialog *>());
+    QCOMPARE(form.findChild<WsjtxDialog *>()->findChild<QLineEdit *>(QStringLiteral("txtWsjtxAddress"))->text(),
+             chosen);
+}
+
+void TestLicenceWindow::decodesAreMarkedAndSaid_data()
+{
+    QTest::addColumn<quint64>("dialHz");       // WSJT-X's dial
+    QTest::addColumn<QStringList>("decodes");  // "MESSAGE|DF Hz|SNR dB"
+    QTest::addColumn<QStringList>("tags");     // the marks' texts, left to right
+    QTest::addColumn<QString>("said");         // the description's sentence; empty: none
+
+    QTest::newRow("one station") << quint64(14074000) << QStringList{"CQ K1ABC FN42|1200|-10"}
+                                 << QStringList{"K1ABC"} << "Decodes: K1ABC -10 dB at 14.0752 MHz.";
+    // FT8's 3 kHz are a few pixels of the 20 m row: one mark, its calls counted.
+    QTest::newRow("three crowd into one mark")
+        << quint64(14074000) << QStringList{"CQ K1ABC FN42|1200|-10", "W1AW K9XYZ EN52|600|3", "CQ DX JA1XYZ PM95|2400|-18"}
+        << QStringList{"K9XYZ +2"}
+        << "Decodes: K9XYZ +3 dB at 14.0746 MHz, K1ABC -10 dB at 14.0752 MHz, JA1XYZ -18 dB at 14.0764 MHz.";
+    QTest::newRow("two bands apart") << quint64(7074000) << QStringList{"CQ DL1AA JO62|1500|-5"}
+                                     << QStringList{"DL1AA"} << "Decodes: DL1AA -5 dB at 7.0755 MHz.";
+    QTest::newRow("free text names no station") << quint64(14074000) << QStringList{"TNX 73 GL|900|-1"}
+                                                 << QStringList{} << "";
+}
+
+void TestLicenceWindow::decodesAreMarkedAndSaid()
+{
+    QFETCH(quint64, dialHz);
+    QFETCH(QStringList, decodes);
+    QFETCH(QStringList, tags);
+    QFETCH(QString, said);
+    Form1 form(std::make_unique<FakeLink>());
+    auto *dial = form.findChild<DialWidget *>(QStringLiteral("Frame1"));
+    QVERIFY2(dial, "no dial");
+    RadioStatus radio;
+    radio.frequencyMHz = 14.074;
+    radio.mode = QStringLiteral("USB");
+    radio.modeClass = kModeNotCw;
+    radio.bandCode = 8;
+    form.showPoll({{}, radio, {}});
+    const QString before = dial->accessibleDescription();
+    const QImage facePicture = dial->grab().toImage();
+
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    QString problem;
+    QVERIFY2(form.setWsjtx(WsjtxAddress{QHostAddress::LocalHost, port}, &problem), qPrintable(problem));
+    // Listening, with nothing heard, changes nothing on the face or in its words.
+    QCOMPARE(dial->grab().toImage(), facePicture);
+    QCOMPARE(dial->accessibleDescription(), before);
+
+    QUdpSocket sender;
+    const auto send = [&](const QByteArray &datagram) { sender.writeDatagram(datagram, QHostAddress::LocalHost, port); };
+    send(wsjtxStatus(dialHz, 1500, false));
+    for (const QString &d : decodes) {
+        const QStringList parts = d.split(u'|');
+        send(wsjtxDecode("WSJT-X", parts[0].toUtf8(), parts[1].toUInt(), parts[2].toInt()));
+    }
+    // The last datagram sent, a free text, marks when everything has been read.
+    send(wsjtxDecode("WSJT-X", "TNX 73 GL", 900, -1));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.wsjtx()->instances().empty(), 5000);
+    QTest::qWait(50);
+    form.showDecodes();
+    QStringList shown;
+    for (const SpotTag &tag : dial->decodeTags())
+        shown << tag.text;
+    QCOMPARE(shown, tags);
+    const QString description = dial->accessibleDescription();
+    if (said.isEmpty()) {
+        QCOMPARE(description, before);
+        QCOMPARE(dial->grab().toImage(), facePicture);
+        return;
+    }
+    QVERIFY2(description.endsWith(said), qPrintable(description));
+    QVERIFY2(description.startsWith(before), qPrintable(description));
+    // Each mark is painted: its box's tint where the face had none.
+    const QImage marked = dial->grab().toImage();
+    for (const SpotTag &tag : dial->decodeTags()) {
+        // Between the box's edge and its text: a pixel and a half in.
+        const QPointF inside = DialWidget::twipsTransform().map(QPointF(tag.box.left() + 1.5 * kTwipsPerPixel,
+                                                                        tag.box.center().y()));
+        QCOMPARE(marked.pixelColor(QPoint(int(inside.x()), int(inside.y()))), QColor(0xd8, 0xf0, 0xf0));
+        // Nowhere near the pointer's column.
+        const DialElement &pointer = form.dial().element(u"Line12");
+        QVERIFY(!tag.box.intersects(QRectF(pointer.x1 - 30, pointer.y1, 60, pointer.y2 - pointer.y1)));
+    }
+
+    // WSJT-X's Clear takes them away, marks and words.
+    send(wsjtxClear("WSJT-X"));
+    QTRY_VERIFY_WITH_TIMEOUT(form.wsjtx()->instances().front().heard.empty(), 5000);
+    form.showDecodes();
+    QVERIFY(dial->decodeTags().empty());
+    QCOMPARE(dial->accessibleDescription(), before);
+    QCOMPARE(dial->grab().toImage(), facePicture);
+}
+
+void TestLicenceWindow::aSecondPointerShowsWhereTheRadioTransmits_data()
+{
+    QTest::addColumn<double>("listenMHz");
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<double>("sendMHz");      // split: the other VFO; else the transmit clarifier's frequency
+    QTest::addColumn<int>("clarifierHz");     // 0: none
+    QTest::addColumn<QString>("tx");          // the TX readout; empty: no second pointer
+    QTest::addColumn<int>("row");             // the second pointer's row, 0 at the top
+    QTest::addColumn<QString>("said");        // the description's sentence; empty: none
+
+    QTest::newRow("split 14.250 -> 14.160") << 14.25 << true << 14.16 << 0 << "TX 14.160.00" << 4
+                                            << "Listening on 14.250 MHz, transmitting on 14.160 MHz USB (split).";
+    QTest::newRow("split across bands, 40 m -> 80 m") << 7.2 << true << 3.8 << 0 << "TX 3.800.00" << 1
+                                                      << "Listening on 7.200 MHz, transmitting on 3.800 MHz USB (split).";
+    // 20 m's row has 20000 twips a MHz: 1.5 kHz are two pixels.
+    QTest::newRow("clarifier +1.5 kHz on transmit") << 14.2 << false << 14.2015 << 1500 << "TX 14.201.50" << 4
+                                                    << "Listening on 14.200 MHz, transmitting on 14.2015 MHz USB "
+                                                       "(clarifier +1.50 kHz).";
+    // Half a kHz is no pixel: the words say it, the dial has one pointer.
+    QTest::newRow("clarifier -0.5 kHz, under a pixel") << 14.2 << false << 14.1995 << -500 << "" << -1
+                                                       << "Listening on 14.200 MHz, transmitting on 14.1995 MHz USB "
+                                                          "(clarifier -0.50 kHz).";
+    QTest::newRow("split with both VFOs on one frequency") << 14.2 << true << 14.2 << 0 << "" << -1
+                                                           << "Listening on 14.200 MHz, transmitting on 14.200 MHz USB (split).";
+}
+
+void TestLicenceWindow::aSecondPointerShowsWhereTheRadioTransmits()
+{
+    QFETCH(double, listenMHz);
+    QFETCH(bool, split);
+    QFETCH(double, sendMHz);
+    QFETCH(int, clarifierHz);
+    QFETCH(QString, tx);
+    QFETCH(int, row);
+    QFETCH(QString, said);
+    Form1 form(std::make_unique<FakeLink>());
+    auto *dial = form.findChild<DialWidget *>(QStringLiteral("Frame1"));
+    QVERIFY2(dial, "no dial");
+    RadioStatus status;
+    status.frequencyMHz = listenMHz;
+    status.mode = QStringLiteral("USB");
+    status.modeClass = kModeNotCw;
+    // Band codes by frequency alone: neither 160 m's nor 80 m's.
+    status.bandCode = 0;
+    form.showPoll({{}, status, {}});
+    // No transmitter known: one pointer, and the picture of the dial as it always was.
+    QVERIFY(!form.dial().element(u"TxPointer").visible);
+    const QImage listening = dial->grab().toImage();
+    const QString before = dial->accessibleDescription();
+    auto *txLabel = form.findChild<QLabel *>(QStringLiteral("lblTx"));
+    QVERIFY(!txLabel || txLabel->isHidden());
+
+    Transmitter transmitter;
+    transmitter.split = split;
+    transmitter.frequencyMHz = sendMHz;
+    transmitter.mode = status.mode;
+    transmitter.clarifierHz = clarifierHz;
+    transmitter.transmitClarifier = clarifierHz != 0;
+    status.transmitter = transmitter;
+    form.showPoll({{}, status, {}});
+    // Copies: the colour-blind palette below makes the dial anew.
+    const DialElement first = form.dial().element(u"Line12");
+    const DialElement second = form.dial().element(u"TxPointer");
+    txLabel = form.findChild<QLabel *>(QStringLiteral("lblTx"));
+    const QString description = dial->accessibleDescription();
+    QVERIFY2(description.contains(said), qPrintable(description));
+    if (tx.isEmpty()) {
+        QVERIFY(!second.visible);
+        QVERIFY(!txLabel || txLabel->isHidden());
+        QCOMPARE(dial->grab().toImage(), listening);
+        return;
+    }
+    QVERIFY(second.visible);
+    QVERIFY2(second.dotted && !first.dotted, "the second pointer is not told apart from the first");
+    QCOMPARE(second.colour, first.colour);
+    QCOMPARE(int(second.y1), pointerTop(row));
+    QCOMPARE(int(second.y2), pointerBottom(row));
+    const BandRow &band = kBandRows[size_t(row)];
+    QVERIFY2(std::abs(second.x1 - xForFrequency(band, sendMHz)) < 1.0, qPrintable(QString::number(second.x1)));
+    QVERIFY(std::abs(second.x1 - first.x1) >= kTwipsPerPixel || second.y1 != first.y1);
+    QVERIFY2(txLabel && !txLabel->isHidden(), "no TX readout");
+    QCOMPARE(txLabel->text(), tx);
+    QVERIFY(dial->grab().toImage() != listening);
+
+    // Split off again: one pointer, the words and the TX readout gone.
+    const std::optional<Transmitter> sending = std::exchange(status.transmitter, std::nullopt);
+    form.showPoll({{}, status, {}});
+    QVERIFY(!form.dial().element(u"TxPointer").visible);
+    QVERIFY(txLabel->isHidden());
+    QCOMPARE(dial->accessibleDescription(), before);
+    QCOMPARE(dial->grab().toImage(), listening);
+
+    // In the colour-blind palette too: dotted, in that palette's pointer colour.
+    status.transmitter = sending;
+    form.setColourBlindColours(true);
+    form.showPoll({{}, status, {}});
+    QVERIFY(form.dial().element(u"TxPointer").visible);
+    QVERIFY(form.dial().element(u"TxPointer").dotted);
+    QCOMPARE(form.dial().element(u"TxPointer").colour, form.dial().element(u"Line12").colour);
+    QVERIFY(form.dial().element(u"Line12").colour != first.colour);
 }
 
 void TestLicenceWindow::warnsThroughRigctld()
