@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include "fonts.h"
+#include "portbox.h"
 #include "twips.h"
 
 #include <QAbstractItemView>
@@ -43,7 +44,7 @@ Dialog::Dialog(QWidget *parent)
     Label1 = new QLabel(tr("&Com port (a number or a device), or a rigctld address HOST:PORT:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
 
-    cboPort = new QComboBox(this);
+    cboPort = new PortBox(this);
     cboPort->setObjectName(QStringLiteral("cboPort"));
     cboPort->setEditable(true);
     // What is typed is taken as it is: Enter must not add it to the list, and
@@ -61,6 +62,7 @@ Dialog::Dialog(QWidget *parent)
     Text1 = cboPort->lineEdit();
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaxLength(32767);
+    Text1->setAccessibleName(cboPort->accessibleName());
     Text1->installEventFilter(this);
     // The keys reach the box first, not its text: the box would step to the
     // next port and write it over what was typed.

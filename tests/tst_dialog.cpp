@@ -3,6 +3,7 @@
 #include "portentry.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@ private slots:
     void closeBoxLeavesPortOne();
     void listKeysKeepTheText_data();
     void listKeysKeepTheText();
+    void entryIsNamedNotByItsText();
 };
 
 void TestDialog::readsThePortNumber_data()
@@ -290,6 +292,33 @@ void TestDialog::listKeysKeepTheText()
         QTRY_VERIFY(combo->view()->isVisible());
     else
         QVERIFY(!combo->view()->isVisible());
+}
+
+// A screen reader names the entry by what it asks for, whatever is typed in
+// it: the box and its text, which is what holds the focus.
+void TestDialog::entryIsNamedNotByItsText()
+{
+    Dialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *text = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("cboPort"));
+    text->setText(QStringLiteral("/dev/pts/7"));
+    for (QObject *entry : {static_cast<QObject *>(combo), static_cast<QObject *>(text)}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(entry);
+        QVERIFY2(face, qPrintable(entry->objectName()));
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Com port or rigctld address"));
+    }
+    // Still a box whose text is its value and whose list a screen reader can open.
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(combo);
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("/dev/pts/7"));
+    QCOMPARE(box->indexOfChild(QAccessible::queryAccessibleInterface(text)), 1);
+    QVERIFY(box->actionInterface());
+    box->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(combo->view()->isVisible());
+    QVERIFY(box->state().expanded);
+    QCOMPARE(text->text(), QStringLiteral("/dev/pts/7"));
 }
 
 QTEST_MAIN(TestDialog)
