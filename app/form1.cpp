@@ -143,8 +143,13 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(twipsToWidgetRect(7920, 5880, 1215, 375));
     Command2->setFont(dialFont(DialFont::Default));
+    // An on/off switch, so that a screen reader says whether the lights are
+    // on; its state is the backlight's, whatever the click made of it.
+    Command2->setCheckable(true);
+    Command2->setChecked(m_dial.face.element(u"Image1").visible);
     connect(Command2, &QPushButton::clicked, this, [this] {
         toggleBacklight(m_dial.face);
+        Command2->setChecked(m_dial.face.element(u"Image1").visible);
         Frame1->repaintAreas(m_dial.face.takeDirty());
         m_statusLine->show();  // its text keeps its contrast on the light's field or the frame's grey
     });

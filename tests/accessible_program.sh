@@ -44,10 +44,14 @@ else fail "the readout: no 'Frequency' described by the warning"; fi
 if grep -q "'Dial': '3.750 MHz, 80 m. Segment: Amateur Extra and Advanced may send CW and phone." <<< "$tree"; then
     pass "the dial is named Dial and says what the pointer shows"
 else fail "the dial: no 'Dial' saying 3.750 MHz, 80 m"; fi
-for name in "'Exit'" "'Lights on/off'"; do
-    if grep -q "push button $name" <<< "$tree"; then pass "the button $name is in the tree"
-    else fail "the button $name is not in the tree"; fi
-done
+if grep -q "push button 'Exit'" <<< "$tree"; then pass "the button 'Exit' is in the tree"
+else fail "the button 'Exit' is not in the tree"; fi
+# Lights on/off is a switch that says whether the lights are on (they are at
+# start). Its role says it can be checked: Qt's AT-SPI bridge sends no
+# "checkable" state of its own.
+if grep -q "check box 'Lights on/off': '' \[checked\]" <<< "$tree"; then
+    pass "'Lights on/off' is in the tree, checked while the lights are on"
+else fail "'Lights on/off' is not a checked switch in the tree"; fi
 
 # The radio moves inside a General's privileges: the dial's words change and
 # the warning goes, each told as an event.

@@ -2,7 +2,8 @@
 """Reads the real Tunemark's accessible tree over AT-SPI, as a screen reader
 does, and listens for its description changes.
 
-  atspi_read.py tree                 prints every object: role, name, description
+  atspi_read.py tree                 prints every object: role, name, description,
+                                     [checkable, checked] where it has those states
   atspi_read.py wait NAME TEXT SECS  waits until the object NAME's description
                                      contains TEXT, having heard the change as an
                                      AT-SPI event (object:property-change:
@@ -49,7 +50,12 @@ def tree():
         print("no tunemark on the accessibility bus")
         return 1
     for depth, node in walk(app):
-        print("%s%s %r: %r" % ("  " * depth, node.getRoleName(), node.name, node.description))
+        # The on/off states a screen reader says after the name.
+        states = node.getState()
+        marks = [name for name, state in (("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED))
+                 if states.contains(state)]
+        print("%s%s %r: %r%s" % ("  " * depth, node.getRoleName(), node.name, node.description,
+                                 " [%s]" % ", ".join(marks) if marks else ""))
     return 0
 
 

@@ -78,6 +78,7 @@ private slots:
     // No test watches the widgets of one before it, long gone.
     void init() { g_watched.clear(); }
     void readoutAndDialAreNamed();
+    void lightsSayOnOrOff();
     void dialSaysWhatThePointerShows_data();
     void dialSaysWhatThePointerShows();
     void toldOnlyWhenTheWordsChange();
@@ -216,6 +217,31 @@ void TestAccessible::tabReachesEveryControl()
 // Orca takes the nearest "frame" for a widget's window and follows focus
 // only in the active one: the window must be the frame, the dial inside it
 // not; news is spoken when a notification appears.
+// "Lights on/off" is a switch whose state is the backlight: checked while
+// the lights are on, by mouse or by key.
+void TestAccessible::lightsSayOnOrOff()
+{
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    auto *lights = station.form->findChild<QPushButton *>(QStringLiteral("Command2"));
+    QVERIFY2(lights, "no Lights button");
+    const auto lightsOn = [&] { return station.form->dial().element(u"Image1").visible; };
+    for (int press = 0; press < 3; ++press) {
+        const QAccessible::State state = accessible(lights)->state();
+        QVERIFY(state.checkable);
+        QCOMPARE(bool(state.checked), lightsOn());
+        const bool before = lightsOn();
+        if (press == 1) {
+            lights->setFocus();
+            QTest::keyClick(lights, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(lights, Qt::LeftButton);
+        }
+        QCOMPARE(lightsOn(), !before);
+    }
+    QCOMPARE(bool(accessible(lights)->state().checked), lightsOn());
+}
+
 void TestAccessible::rolesOrcaFollows_data()
 {
     QTest::addColumn<QString>("object");
