@@ -102,23 +102,47 @@ Outcome getVfo(const Call &call)
 }
 
 // What the radio is doing besides VFO A's frequency and mode, as far as the
-// status read tells it. Tunemark never keys the transmitter and never sets
-// split, and the status it reads carries neither them nor the clarifier: what
-// it knows is that it left them alone, the radio as rigctld shows it with
-// split off, the clarifier off and the transmitter idle.
-bool transmitting(const RadioStatus &)
+// status read tells it (RadioStatus::transmitter: the FT-1000D's status flags,
+// its VFO data and the record's clarifier). Tunemark never keys the
+// transmitter and never sets split or the clarifier; a source that tells
+// none of them (a rigctld, a poll that did not read them) leaves the radio as
+// rigctld shows one with split off, the clarifier off and the transmitter idle.
+bool transmitting(const RadioStatus &status)
 {
-    return false;
+    return status.transmitter && status.transmitter->transmitting;
 }
 
-bool split(const RadioStatus &)
+bool split(const RadioStatus &status)
 {
-    return false;
+    return status.transmitter && status.transmitter->split;
 }
 
-int clarifierHz(const RadioStatus &)
+// rigctld 4.5.4 -m 1003 answers j with the clarifier's offset while it moves
+// the receiver and z while it moves the transmitter, both with both, and 0
+// otherwise, split or not (checked on ft1000d-sim with clar rx, tx and both).
+int ritHz(const RadioStatus &status)
 {
-    return 0;
+    return status.transmitter && status.transmitter->receiveClarifier ? status.transmitter->clarifierHz : 0;
+}
+
+int xitHz(const RadioStatus &status)
+{
+    return status.transmitter && status.transmitter->transmitClarifier ? status.transmitter->clarifierHz : 0;
+}
+
+// VFO B, where a split radio transmits, once it has been read: its frequency
+// and mode. Nothing with split off, when Tunemark does not read VFO B.
+struct OtherVfo
+{
+    qint64 hz = 0;
+    QString mode;
+};
+std::optional<OtherVfo> transmittingVfo(const RadioStatus &status)
+{
+    if (!split(status) || !status.transmitter->frequencyMHz)
+        return std::nullopt;
+    const QString mode = status.transmitter->mode.isEmpty() ? status.mode : status.transmitter->mode;
+    return OtherVfo{std::llround(*status.transmitter->frequencyMHz * kHzPerMHz), mode};
 }
 
 Outcome getPtt(const Call &call)
@@ -131,7 +155,7 @@ Outcome getPtt(const Call &call)
 Outcome getSplit(const Call &call)
 {
     return whileHeard(call, [](const RadioStatus &status) {
-        return values({{"Split", QByteArray::number(int(split(status)))}, {"TX VFO", "VFOA"}});
+        return values({{"Split", QByteArray::number(int(split(status)))}, {"TX VFO", split(status) ? "VFOB" : "VFOA"}});
     });
 }
 
@@ -140,38 +164,57 @@ Outcome getSplit(const Call &call)
 Outcome getRit(const Call &call)
 {
     return whileHeard(call, [](const RadioStatus &status) {
-        return values({{"RIT", QByteArray::number(clarifierHz(status))}});
+        return values({{"RIT", QByteArray::number(ritHz(status))}});
     });
 }
 
 Outcome getXit(const Call &call)
 {
     return whileHeard(call, [](const RadioStatus &status) {
-        return values({{"XIT", QByteArray::number(clarifierHz(status))}});
+        return values({{"XIT", QByteArray::number(xitHz(status))}});
     });
 }
 
-// The transmit side while split is off: rigctld 4.5.4 for model 1003 answers
-// frequency 0, and an empty mode with passband 0.
+// The transmit side: with split on, VFO B's frequency, and its mode with the
+// mode's usual passband (the FT-1000D's VFO data carry no width); with split
+// off rigctld 4.5.4 for model 1003 answers frequency 0, and an empty mode
+// with passband 0. Split on and VFO B not read yet: not available.
 Outcome getSplitFrequency(const Call &call)
 {
-    return whileHeard(call, [](const RadioStatus &) { return values({{"TX Frequency", "0"}}); });
+    return whileHeard(call, [](const RadioStatus &status) {
+        if (split(status) && !transmittingVfo(status))
+            return failed(hamlib::kNotAvailable);
+        const std::optional<OtherVfo> b = transmittingVfo(status);
+        return values({{"TX Frequency", b ? QByteArray::number(b->hz) : QByteArray("0")}});
+    });
 }
 
 Outcome getSplitMode(const Call &call)
 {
-    return whileHeard(call, [](const RadioStatus &) {
+    return whileHeard(call, [](const RadioStatus &status) {
+        if (split(status) && !transmittingVfo(status))
+            return failed(hamlib::kNotAvailable);
+        if (const std::optional<OtherVfo> b = transmittingVfo(status))
+            return values({{"TX Mode", hamlibMode(b->mode)}, {"TX Passband", QByteArray::number(normalPassband(b->mode))}});
         return values({{"TX Mode", ""}, {"TX Passband", "0"}});
     });
 }
 
 // rigctld answers for whichever VFO is named (even a name it does not know)
-// with what it reads of the radio; Tunemark reads VFO A, the one shown.
+// with what it reads of the radio; Tunemark reads VFO A, the one shown, and
+// VFO B while split is on.
 Outcome getVfoInfo(const Call &call)
 {
-    return whileHeard(call, [](const RadioStatus &status) {
+    const bool b = call.arguments[0] == "VFOB";
+    return whileHeard(call, [b](const RadioStatus &status) {
         if (status.mode == kModeUnknown)
             return failed(hamlib::kNotAvailable);
+        if (const std::optional<OtherVfo> other = b ? transmittingVfo(status) : std::nullopt)
+            return values({{"Freq", QByteArray::number(other->hz)},
+                           {"Mode", hamlibMode(other->mode)},
+                           {"Width", QByteArray::number(normalPassband(other->mode))},
+                           {"Split", "1"},
+                           {"SatMode", "0"}});
         return values({{"Freq", QByteArray::number(std::llround(status.frequencyMHz * kHzPerMHz))},
                        {"Mode", hamlibMode(status.mode)},
                        {"Width", QByteArray::number(status.passbandHz.value_or(normalPassband(status.mode)))},
@@ -204,8 +247,12 @@ QByteArray rigInfo(const RadioStatus &status)
     const QByteArray width = QByteArray::number(status.passbandHz.value_or(normalPassband(status.mode)));
     const QByteArray transmitsOnB = split(status) ? "1" : "0";
     const QByteArray transmitsOnA = split(status) ? "0" : "1";
+    const std::optional<OtherVfo> b = transmittingVfo(status);
+    const QByteArray hzB = b ? QByteArray::number(b->hz) : hz;
+    const QByteArray modeB = b ? hamlibMode(b->mode) : mode;
+    const QByteArray widthB = b ? QByteArray::number(normalPassband(b->mode)) : width;
     QByteArray text = "VFO=VFOA Freq=" + hz + " Mode=" + mode + " Width=" + width + " RX=1 TX=" + transmitsOnA
-                      + "\nVFO=VFOB Freq=" + hz + " Mode=" + mode + " Width=" + width + " RX=0 TX=" + transmitsOnB
+                      + "\nVFO=VFOB Freq=" + hzB + " Mode=" + modeB + " Width=" + widthB + " RX=0 TX=" + transmitsOnB
                       + "\nSplit=" + QByteArray::number(int(split(status))) + " SatMode=0\n"
                       + "Rig=FT-1000D\nApp=Hamlib\nVersion=20210506 1.0.0\n";
     text += "CRC=0x" + QByteArray::number(crc32(text), 16).rightJustified(8, '0') + '\n';
@@ -354,16 +401,16 @@ const std::array<Row, 23> kCommands{{
     {{'f', "get_freq", 0, "f", "the frequency in Hz"}, getFrequency},
     {{'m', "get_mode", 0, "m", "the mode and its passband in Hz"}, getMode},
     {{'v', "get_vfo", 0, "v", "the VFO: VFOA"}, getVfo},
-    {{'t', "get_ptt", 0, "t", "PTT: 0, since Tunemark never transmits"}, getPtt},
-    {{'s', "get_split_vfo", 0, "s", "split: 0 and VFOA"}, getSplit},
+    {{'t', "get_ptt", 0, "t", "PTT: 1 while the radio says it transmits, else 0; Tunemark itself never keys it"}, getPtt},
+    {{'s', "get_split_vfo", 0, "s", "split and the transmit VFO: 1 and VFOB with split on, else 0 and VFOA"}, getSplit},
     {{'\0', "get_powerstat", 0, "\\get_powerstat", "1 while the radio answers"}, getPower},
     {{'\0', "chk_vfo", 0, "\\chk_vfo", "0: commands name no VFO"}, checkVfo},
     {{'\0', "get_lock_mode", 0, "\\get_lock_mode", "0: nothing locked (Hamlib asks before setting a mode)"}, lockMode},
-    {{'j', "get_rit", 0, "j", "RIT in Hz: 0 (Tunemark does not read the clarifier yet)"}, getRit},
-    {{'z', "get_xit", 0, "z", "XIT in Hz: 0 (likewise)"}, getXit},
-    {{'i', "get_split_freq", 0, "i", "the transmit frequency with split: 0, split being off"}, getSplitFrequency},
-    {{'x', "get_split_mode", 0, "x", "the transmit mode with split: none, passband 0"}, getSplitMode},
-    {{'\0', "get_vfo_info", 1, "\\get_vfo_info VFO", "frequency, mode, width, split (0) and satellite mode (0) of VFO A, the one shown"}, getVfoInfo},
+    {{'j', "get_rit", 0, "j", "RIT in Hz: the clarifier's offset while it moves the receiver, else 0"}, getRit},
+    {{'z', "get_xit", 0, "z", "XIT in Hz: the clarifier's offset while it moves the transmitter, else 0"}, getXit},
+    {{'i', "get_split_freq", 0, "i", "the transmit frequency with split: VFO B's; 0 with split off"}, getSplitFrequency},
+    {{'x', "get_split_mode", 0, "x", "the transmit mode with split: VFO B's, with its usual passband; none and 0 with split off"}, getSplitMode},
+    {{'\0', "get_vfo_info", 1, "\\get_vfo_info VFO", "frequency, mode, width, split and satellite mode (0) of VFO A, the one shown, or of VFO B with split on"}, getVfoInfo},
     {{'\0', "get_rig_info", 0, "\\get_rig_info", "rigctld's block of both VFOs, split and the radio's name"}, getRigInfo},
     {{'\0', "get_vfo_list", 0, "\\get_vfo_list", "the radio's VFOs: VFOA VFOB"}, getVfoList},
     {{'\0', "dump_state", 0, "\\dump_state", "what the radio can do, as Hamlib's NET rigctl reads it at open"}, dump},

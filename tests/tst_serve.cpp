@@ -39,6 +39,39 @@ RadioStatus radioOn(double mhz, const QString &mode)
     return status;
 }
 
+// The transmitter as ft1000d-sim's console sets it: "split on|off", "vfob
+// MHZ MODE" (where a split radio sends), "clar HZ rx|tx|both|off", "tx on|off".
+struct SimTransmitter
+{
+    bool split = false;
+    double vfobMHz = 0;
+    QString vfobMode;
+    int clarifierHz = 0;
+    QString clarifierShifts = QStringLiteral("off");
+    bool transmitting = false;
+
+    QStringList commands() const
+    {
+        return {QStringLiteral("split %1").arg(split ? u"on" : u"off"),
+                QStringLiteral("vfob %1 %2").arg(vfobMHz, 0, 'f', 6).arg(vfobMode.toLower()),
+                QStringLiteral("clar %1 %2").arg(clarifierHz).arg(clarifierShifts),
+                QStringLiteral("tx %1").arg(transmitting ? u"on" : u"off")};
+    }
+    // What a source that reads the flags, VFO B and the clarifier hands on.
+    Transmitter transmitter(const RadioStatus &listening) const
+    {
+        Transmitter t;
+        t.split = split;
+        t.transmitting = transmitting;
+        t.clarifierHz = clarifierShifts == u"off" ? 0 : clarifierHz;
+        t.receiveClarifier = clarifierShifts == u"rx" || clarifierShifts == u"both";
+        t.transmitClarifier = clarifierShifts == u"tx" || clarifierShifts == u"both";
+        t.frequencyMHz = split ? vfobMHz : listening.frequencyMHz + (t.transmitClarifier ? t.clarifierHz / 1e6 : 0.0);
+        t.mode = split ? vfobMode : listening.mode;
+        return t;
+    }
+};
+
 // rigctl -m 2 against the server, run while the event loop serves it.
 QString rigctl(quint16 port, const QStringList &commands, int *exitCode = nullptr)
 {
@@ -135,6 +168,8 @@ RigClient *tuningClient(RigServer &server)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SimTransmitter)
+
 class TestServe : public QObject
 {
     Q_OBJECT
@@ -143,6 +178,10 @@ private slots:
     void answersFromTheLastStatus_data();
     void answersFromTheLastStatus();
     void answersAsRigctldDoes();
+    void answersFromTheTransmitter_data();
+    void answersFromTheTransmitter();
+    void answersAsRigctldDoesWithSplit_data();
+    void answersAsRigctldDoesWithSplit();
     void hamlibsClientReadsThrough();
     void silenceIsNotHidden();
     void addressesAsTyped_data();
@@ -265,6 +304,9 @@ void TestServe::answersAsRigctldDoes()
     SimRadio sim;
     REQUIRE_RUNNING(sim);
     QVERIFY(sim.command(QStringLiteral("freq 14.074")));
+    // With split off Tunemark does not read VFO B and shows it as VFO A: the
+    // simulated radio's VFO B is set there, as an operator's often is.
+    QVERIFY(sim.command(QStringLiteral("vfob 14.074 usb")));
     Rigctld daemon(QStringLiteral("1003"), {QStringLiteral("-r"), sim.path(), QStringLiteral("-s"), QStringLiteral("4800")});
     REQUIRE_RUNNING(daemon);
     Client rigctld;
@@ -280,6 +322,96 @@ void TestServe::answersAsRigctldDoes()
                              "+S 0 VFOA", "T 0", "+T 0",
                              // Last: after it rigctld 4.5.4 answers every line in the extended form.
                              "+\\chk_vfo"}) {
+        const QByteArray ours = answerLine(line, radio).text;
+        QCOMPARE(rigctld.ask(line, int(ours.count('\n'))), ours);
+    }
+}
+
+void TestServe::answersFromTheTransmitter_data()
+{
+    QTest::addColumn<SimTransmitter>("sim");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("answer");
+    // rigctld 4.5.4 -m 1003 on ft1000d-sim at 14.25 MHz USB with these
+    // settings gave these answers.
+    const SimTransmitter split{true, 14.16, QStringLiteral("LSB"), -500, QStringLiteral("tx"), false};
+    QTest::newRow("split: s") << split << QByteArray("s") << QByteArray("1\nVFOB\n");
+    QTest::newRow("split: +s") << split << QByteArray("+s") << QByteArray("get_split_vfo:\nSplit: 1\nTX VFO: VFOB\nRPRT 0\n");
+    QTest::newRow("split: i") << split << QByteArray("i") << QByteArray("14160000\n");
+    QTest::newRow("split: +\\get_split_freq") << split << QByteArray("+\\get_split_freq")
+                                                << QByteArray("get_split_freq:\nTX Frequency: 14160000\nRPRT 0\n");
+    QTest::newRow("split: x") << split << QByteArray("x") << QByteArray("LSB\n2400\n");
+    QTest::newRow("split: \\get_vfo_info VFOA") << split << QByteArray("\\get_vfo_info VFOA")
+                                                  << QByteArray("14250000\nUSB\n2400\n1\n0\n");
+    QTest::newRow("split: \\get_vfo_info VFOB") << split << QByteArray("\\get_vfo_info VFOB")
+                                                  << QByteArray("14160000\nLSB\n2400\n1\n0\n");
+    QTest::newRow("split: \\get_rig_info") << split << QByteArray("\\get_rig_info")
+        << QByteArray("VFO=VFOA Freq=14250000 Mode=USB Width=2400 RX=1 TX=0\nVFO=VFOB Freq=14160000 Mode=LSB "
+                      "Width=2400 RX=0 TX=1\nSplit=1 SatMode=0\nRig=FT-1000D\nApp=Hamlib\nVersion=20210506 1.0.0\n"
+                      "CRC=0x3f17a031\n\n");
+    QTest::newRow("clarifier -500 tx: z") << split << QByteArray("z") << QByteArray("-500\n");
+    QTest::newRow("clarifier -500 tx: j") << split << QByteArray("j") << QByteArray("0\n");
+    SimTransmitter rx = split;
+    rx.clarifierShifts = QStringLiteral("rx");
+    QTest::newRow("clarifier -500 rx: j") << rx << QByteArray("j") << QByteArray("-500\n");
+    QTest::newRow("clarifier -500 rx: z") << rx << QByteArray("z") << QByteArray("0\n");
+    SimTransmitter both{false, 14.16, QStringLiteral("LSB"), 700, QStringLiteral("both"), false};
+    QTest::newRow("split off, clarifier 700 both: j") << both << QByteArray("j") << QByteArray("700\n");
+    QTest::newRow("split off, clarifier 700 both: z") << both << QByteArray("z") << QByteArray("700\n");
+    QTest::newRow("split off: s") << both << QByteArray("s") << QByteArray("0\nVFOA\n");
+    QTest::newRow("split off: i") << both << QByteArray("i") << QByteArray("0\n");
+    QTest::newRow("split off: x") << both << QByteArray("x") << QByteArray("\n0\n");
+    SimTransmitter sending = split;
+    sending.transmitting = true;
+    QTest::newRow("transmitting: t") << sending << QByteArray("t") << QByteArray("1\n");
+    QTest::newRow("transmitting: T 0 is no change refused") << sending << QByteArray("T 0") << QByteArray("RPRT -9\n");
+}
+
+void TestServe::answersFromTheTransmitter()
+{
+    QFETCH(SimTransmitter, sim);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, answer);
+    ServedRadio radio;
+    radio.status = radioOn(14.25, QStringLiteral("USB"));
+    radio.status->transmitter = sim.transmitter(*radio.status);
+    QCOMPARE(answerLine(line, radio).text, answer);
+}
+
+void TestServe::answersAsRigctldDoesWithSplit_data()
+{
+    QTest::addColumn<SimTransmitter>("sim");
+    QTest::newRow("split to 14.16 LSB, clarifier -500 on transmit")
+        << SimTransmitter{true, 14.16, QStringLiteral("LSB"), -500, QStringLiteral("tx"), false};
+    QTest::newRow("split to 14.3 CW, clarifier 1200 on receive, transmitting")
+        << SimTransmitter{true, 14.3, QStringLiteral("CW"), 1200, QStringLiteral("rx"), true};
+    QTest::newRow("split off, clarifier 700 on both")
+        << SimTransmitter{false, 14.16, QStringLiteral("LSB"), 700, QStringLiteral("both"), false};
+}
+
+void TestServe::answersAsRigctldDoesWithSplit()
+{
+    // The simulated radio set from its console, through rigctld -m 1003 and
+    // through the server with the transmitter a source reads from it.
+    QFETCH(SimTransmitter, sim);
+    SimRadio radioSim;
+    REQUIRE_RUNNING(radioSim);
+    QVERIFY(radioSim.command(QStringLiteral("freq 14.25")));
+    for (const QString &command : sim.commands())
+        QVERIFY2(radioSim.command(command), qPrintable(command));
+    Rigctld daemon(QStringLiteral("1003"), {QStringLiteral("-r"), radioSim.path(), QStringLiteral("-s"), QStringLiteral("4800")});
+    REQUIRE_RUNNING(daemon);
+    Client rigctld;
+    QVERIFY(rigctld.open(daemon.port()));
+    ServedRadio radio;
+    radio.status = radioOn(14.25, QStringLiteral("USB"));
+    radio.status->transmitter = sim.transmitter(*radio.status);
+    QList<const char *> lines{"s", "+s", "t", "j", "z", "+j", "i", "x", "+i", "+x", "\\get_split_freq", "\\get_split_mode",
+                              "\\get_vfo_info VFOA"};
+    // VFO B is read only while split is on.
+    if (sim.split)
+        lines << "+\\get_vfo_info VFOB" << "\\get_rig_info";
+    for (const char *line : lines) {
         const QByteArray ours = answerLine(line, radio).text;
         QCOMPARE(rigctld.ask(line, int(ours.count('\n'))), ours);
     }
