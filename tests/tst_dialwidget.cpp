@@ -83,7 +83,7 @@ RadioStatus walkStep(QRandomGenerator &random)
     // Whole 10 Hz steps, as the radio reports them.
     const double steps = std::floor((band.high - band.low) * 100000.0 * random.generateDouble());
     return RadioStatus{band.code, band.low + steps / 100000.0,
-                       random.bounded(2) ? kModeCw : kModeNotCw, {}, {}};
+                       random.bounded(2) ? kModeCw : kModeNotCw, {}, {}, {}};
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct Tick
 
 RadioStatus status(const Tick &tick)
 {
-    return RadioStatus{std::uint8_t(tick.bandCode), tick.frequencyMHz, tick.mode, {}, {}};
+    return RadioStatus{std::uint8_t(tick.bandCode), tick.frequencyMHz, tick.mode, {}, {}, {}};
 }
 
 // The dial after start-up, driven tick by tick through the main window's own

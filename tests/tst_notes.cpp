@@ -98,7 +98,7 @@ RadioStatus decoded(quint32 f)
 
 RadioStatus plain(double frequencyMHz)
 {
-    return RadioStatus{17, frequencyMHz, kModeNotCw, {}, {}};
+    return RadioStatus{17, frequencyMHz, kModeNotCw, {}, {}, {}};
 }
 
 } // namespace
@@ -377,7 +377,7 @@ void TestNotes::bandCodeAndModePlayNoPart()
 {
     for (int bandCode = 0; bandCode < 64; ++bandCode) {
         for (const QString &mode : {kModeCw, kModeNotCw}) {
-            updateNotes(m_program, RadioStatus{std::uint8_t(bandCode), 14.23, mode, {}, {}});
+            updateNotes(m_program, RadioStatus{std::uint8_t(bandCode), 14.23, mode, {}, {}, {}});
             QCOMPARE(visibleNotes(), QStringList{"lblSSTV3"});
         }
     }

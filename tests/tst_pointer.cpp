@@ -18,7 +18,7 @@ constexpr int kNoRow = -1;
 
 RadioStatus status(int bandCode, double frequencyMHz, const QString &modeClass = kModeNotCw)
 {
-    return RadioStatus{std::uint8_t(bandCode), frequencyMHz, modeClass, {}, {}};
+    return RadioStatus{std::uint8_t(bandCode), frequencyMHz, modeClass, {}, {}, {}};
 }
 
 } // namespace
