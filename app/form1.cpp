@@ -186,7 +186,8 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
 
     for (QWidget *child : {static_cast<QWidget *>(Text1), static_cast<QWidget *>(Label59),
                            static_cast<QWidget *>(m_statusLine->label()), static_cast<QWidget *>(lblMode),
-                           static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2)})
+                           static_cast<QWidget *>(Command1), static_cast<QWidget *>(Command2),
+                           static_cast<QWidget *>(m_serving->line())})
         m_scaled.add(child);
     // Never smaller than the dial as it was made; larger as the operator likes.
     setMinimumSize(size());
@@ -205,6 +206,7 @@ void Form1::resizeEvent(QResizeEvent *event)
     m_scaled.scaleTo(scale);
     fitReadout();
     m_statusLine->show();
+    m_serving->showLine();
 }
 
 Form1::~Form1()

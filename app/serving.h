@@ -61,6 +61,10 @@ public:
     void radioRead(const std::optional<RadioStatus> &heard);
 
     QString lineText() const;
+    // The serving line, which the window keeps in proportion with the dial;
+    // showLine() sets its text again for a new size.
+    QLabel *line() const { return m_line; }
+    void showLine();
 
 protected:
     // Escape in the readout gives up a typed entry.
@@ -73,7 +77,6 @@ signals:
 
 private:
     void typedFrequency();
-    void showLine();
     void say(const QString &text);
     // Puts the radio's reading back in the readout, over an entry given up.
     void restoreReadout();

@@ -5,12 +5,15 @@
 #include "twips.h"
 
 #include <QColor>
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPalette>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTick)
@@ -19,10 +22,15 @@ namespace {
 // One line of the row captions' bold font in the free stretch right of the
 // 30 m row, between its notes and the 20 m row's notes, clear of the scale
 // captions, the legend and every pointer place.
+// A text too long for one line wraps to a second in the same stretch, down
+// to where the 20 m row's notes begin, in a smaller font if it must.
 constexpr int kStatusLeft = 1920;
 constexpr int kStatusTop = 2310;
 constexpr int kStatusWidth = 6120;
-constexpr int kStatusHeight = 255;
+constexpr int kStatusHeight = 330;
+// The smallest letters a long text is set in, as a share of the line's own
+// font (8 of 11 pixels at the dial's size).
+constexpr double kSmallestShare = 8.0 / 11.0;
 // Grey digits while nothing is heard: an old reading is still legible, but
 // does not read as the radio's frequency now.
 const QColor kSilentDigits{0x90, 0x90, 0x90};
@@ -43,7 +51,28 @@ StatusLine::StatusLine(QWidget *frame, QLineEdit *readout, QLabel *mode, std::fu
     m_label->setGeometry(twipsToWidgetRect(kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight));
     m_label->setFont(dialFont(DialFont::RowCaption));
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_label->setWordWrap(true);
     m_label->hide();
+}
+
+void StatusLine::fitText(const QString &line)
+{
+    // The window's scaling sets the line's font when the window grows: that
+    // is the font to start from, not one made smaller for a long text before.
+    if (m_label->font() != m_fittedFont)
+        m_fullFont = m_label->font();
+    QFont font = m_fullFont;
+    const QRect box = m_label->contentsRect();
+    const int smallest = std::max(1, int(std::lround(m_fullFont.pixelSize() * kSmallestShare)));
+    for (int pixels = m_fullFont.pixelSize(); pixels >= smallest; --pixels) {
+        font.setPixelSize(pixels);
+        const QRect needed = QFontMetrics(font).boundingRect(box, Qt::AlignLeft | Qt::TextWordWrap, line);
+        if (needed.height() <= box.height() && needed.width() <= box.width())
+            break;
+    }
+    m_fittedFont = font;
+    m_label->setFont(font);
+    m_label->setText(line);
 }
 
 void StatusLine::setNoAnswer(const QString &text)
@@ -104,9 +133,8 @@ void StatusLine::show()
     QPalette colours = m_label->palette();
     colours.setColor(QPalette::WindowText, warning && m_lightsOn() ? kWarningText : QColor(Qt::black));
     m_label->setPalette(colours);
-    // A text too long for the line (a long device name) ends in an ellipsis
-    // there; the whole of it is the tooltip and the readout's description.
-    m_label->setText(QFontMetrics(m_label->font()).elidedText(line, Qt::ElideRight, m_label->width()));
+    // Never cut: what is cut of a warning is what is allowed.
+    fitText(line);
     m_label->setToolTip(line);
     m_label->setVisible(!line.isEmpty());
 }

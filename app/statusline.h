@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -51,11 +52,15 @@ public:
 private:
     enum class Alarm { None, Silent, Outside };
     void announce(Alarm alarm, const QString &line);
+    // Shows the whole line, on two lines and in smaller letters if it must.
+    void fitText(const QString &line);
 
     Announcer *m_announcer = nullptr;
     Alarm m_announced = Alarm::None;
     QString m_announcedText;
     QLabel *m_label;
+    QFont m_fullFont;    // the line's own font at the window's size
+    QFont m_fittedFont;  // the font last set for a long text
     QLineEdit *m_readout;
     QLabel *m_mode;
     std::function<bool()> m_lightsOn;

@@ -2,6 +2,7 @@
 // and the errors the operator can cause.
 #include "answerdialog.h"
 #include "bandrows.h"
+#include "twips.h"
 #include "dialog.h"
 #include "fakelink.h"
 #include "dialwidget.h"
@@ -9,6 +10,8 @@
 #include "showntick.h"
 #include "serialpollsource.h"
 #include "serving.h"
+#include "scaledchildren.h"
+#include "statusline.h"
 #include "statusrecord.h"
 
 #include <QAccessible>
@@ -67,6 +70,8 @@ class TestForm1 : public QObject
 
 private slots:
     void looksAsDesigned();
+    void statusLineIsNeverCut_data();
+    void statusLineIsNeverCut();
     void startUpOpensThePortBeforeTheTimer_data();
     void startUpOpensThePortBeforeTheTimer();
     void badPortEndsWithAMessage_data();
@@ -302,7 +307,9 @@ void TestForm1::dialGrowsWithTheWindow()
         const char *name;
         QRect today;
     } widgets[] = {{"Text1", QRect(304, 224, 113, 33)}, {"Command1", QRect(616, 392, 81, 25)},
-                   {"Command2", QRect(528, 392, 81, 25)}};
+                   {"Command2", QRect(528, 392, 81, 25)},
+                   // The serving line and the status line, on the dial beside the rows.
+                   {"lblServe", QRect(340, 37, 360, 17)}, {"lblStatus", QRect(128, 154, 408, 22)}};
     for (const auto &w : widgets) {
         const QWidget *widget = form.findChild<QWidget *>(QLatin1String(w.name));
         QVERIFY2(near(w.today.left(), widget->x()) && near(w.today.width(), widget->width())
@@ -310,6 +317,7 @@ void TestForm1::dialGrowsWithTheWindow()
                  w.name);
     }
     QVERIFY(near(11, form.findChild<QWidget *>(QStringLiteral("Command1"))->font().pixelSize()));
+    QVERIFY(near(11, form.findChild<QWidget *>(QStringLiteral("lblServe"))->font().pixelSize()));
 }
 
 void TestForm1::tickShowsTheFrequency()
@@ -706,6 +714,58 @@ void TestForm1::exitAndCloseBoxStopTheTimerFirst()
     QVERIFY(!s->link->isOpen());
     QVERIFY(!s->timerActiveAtClose);
     QVERIFY(s->errors.isEmpty());
+}
+
+// Every word of the status line is drawn, at the window's size and larger:
+// the end of a long warning is what the operator may do.
+void TestForm1::statusLineIsNeverCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("scale");
+    const QString longest = QStringLiteral(
+        "Outside General privileges: transmitting FT8 at 14.150 MHz (WSJT-X, Tx 1000 Hz); "
+        "FT8 on 14.150 MHz reaches 14.15005 MHz; data on 20 m ends at 14.150 MHz");
+    const QString reaches = QStringLiteral(
+        "Outside General privileges: USB on 14.347 MHz reaches 14.353 MHz; phone on 20 m ends at 14.350 MHz");
+    const QString german = QStringLiteral("Outside Class E privileges: 40 m is not open to Class E");
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        const QByteArray at = " at x" + QByteArray::number(scale);
+        QTest::newRow("WSJT-X's tone past the data segment" + at) << longest << scale;
+        QTest::newRow("a sideband past the band's end" + at) << reaches << scale;
+        QTest::newRow("a band not open to Class E" + at) << german << scale;
+    }
+}
+
+void TestForm1::statusLineIsNeverCut()
+{
+    QFETCH(QString, text);
+    QFETCH(double, scale);
+    QWidget frame;
+    frame.resize(int(760 * scale), int(480 * scale));
+    QLineEdit readout(&frame);
+    QLabel mode(&frame);
+    StatusLine line(&frame, &readout, &mode, [] { return true; });
+    ScaledChildren scaled;
+    scaled.add(line.label());
+    scaled.scaleTo(scale);
+    frame.show();
+    line.setPrivilegeNote(text, true);
+
+    QLabel *label = line.label();
+    QCOMPARE(label->text(), text);  // no ellipsis
+    const QRect box = label->contentsRect();
+    const QRect drawn = QFontMetrics(label->font()).boundingRect(box, Qt::AlignLeft | Qt::TextWordWrap, text);
+    QVERIFY2(drawn.width() <= box.width() && drawn.height() <= box.height(),
+             qPrintable(QStringLiteral("needs %1x%2 px, has %3x%4 px")
+                            .arg(drawn.width()).arg(drawn.height()).arg(box.width()).arg(box.height())));
+    // In its own stretch: above where the 20 m row's notes begin.
+    QVERIFY(label->geometry().bottom() < int(std::lround(twipsToPixels(notesTop(4)) * scale)));
+    // Letters no smaller than eight of the line's eleven pixels, scaled.
+    QVERIFY2(label->font().pixelSize() >= int(std::lround(8 * scale)), qPrintable(QString::number(label->font().pixelSize())));
+
+    // A short line again gets the line's own letters back.
+    line.setPrivilegeNote(QStringLiteral("Outside"), true);
+    QCOMPARE(label->font().pixelSize(), int(std::lround(11 * scale)));
 }
 
 QTEST_MAIN(TestForm1)
