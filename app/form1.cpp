@@ -132,6 +132,8 @@ Form1::Form1(std::unique_ptr<SerialLink> link, QWidget *parent)
     m_dialMenu->setPlans(m_plans);
 
     m_serving = new Serving(Frame1, Text1, m_dialMenu->menu(), this);
+    connect(m_serving, &Serving::editingChanged, this, [this](bool editing) { m_statusLine->setEditing(editing); });
+    connect(m_serving, &Serving::typedRefused, this, [this](const QString &text) { m_statusLine->setRefusal(text); });
 
     Command1 = new QPushButton(tr("E&xit"), Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -440,8 +442,12 @@ void Form1::showFrequency(double frequencyMHz)
     // A frequency the operator is typing stays until Enter (serving.h).
     if (Text1->text() == text || Text1->isModified())
         return;
+    // A reading selected whole, ready to be typed over, stays selected.
+    const bool whole = Text1->hasFocus() && !Text1->text().isEmpty() && Text1->selectedText() == Text1->text();
     Text1->setText(text);
     fitReadout();
+    if (whole)
+        Text1->selectAll();
 }
 
 void Form1::setNoAnswer(const QString &text)

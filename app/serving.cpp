@@ -67,6 +67,8 @@ Serving::Serving(QWidget *frame, QLineEdit *readout, QMenu *dialMenu, QObject *p
     connect(m_sayFor, &QTimer::timeout, this, [this] {
         m_said.clear();
         showLine();
+        if (std::exchange(m_refused, false))
+            emit typedRefused({});
     });
     m_entryIdle = new QTimer(this);
     m_entryIdle->setSingleShot(true);
@@ -75,6 +77,7 @@ Serving::Serving(QWidget *frame, QLineEdit *readout, QMenu *dialMenu, QObject *p
         restoreReadout();
     });
     connect(m_readout, &QLineEdit::textEdited, m_entryIdle, qOverload<>(&QTimer::start));
+    connect(m_readout, &QLineEdit::textEdited, this, [this] { setEditing(true); });
     connect(m_readout, &QLineEdit::returnPressed, this, &Serving::typedFrequency);
     m_readout->installEventFilter(this);
     connect(&m_server, &RigServer::clientCountChanged, this, &Serving::showLine);
@@ -90,6 +93,25 @@ void Serving::restoreReadout()
 {
     m_readout->setModified(false);
     m_readout->setText(m_reading);
+    // Focus stays: the next digits typed replace the reading again.
+    if (m_readout->hasFocus() && tuningAllowed())
+        m_readout->selectAll();
+    setEditing(false);
+}
+
+void Serving::setEditing(bool editing)
+{
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    emit editingChanged(editing);
+}
+
+void Serving::refuse(const QString &text)
+{
+    say(text);
+    m_refused = true;
+    emit typedRefused(text);
 }
 
 bool Serving::serve(const ServeAddress &address)
@@ -121,6 +143,9 @@ void Serving::allowTuning(bool allowed)
     m_tuneAction->setChecked(allowed);
     // Without tuning the readout only shows: no caret, and keys change nothing.
     m_readout->setReadOnly(!allowed);
+    // The focus starts in the readout: allowed, its reading is ready to be typed over.
+    if (allowed && m_readout->hasFocus() && !m_readout->isModified())
+        m_readout->selectAll();
     if (!allowed) {
         m_typed.reset();
         if (m_readout->isModified())
@@ -131,6 +156,22 @@ void Serving::allowTuning(bool allowed)
 
 bool Serving::eventFilter(QObject *watched, QEvent *event)
 {
+    // Into the readout, with tuning allowed, the whole reading is selected,
+    // so that typing 14.074 replaces it: Qt's line edit does so for Tab, but
+    // a click puts the caret among the digits when the button comes up.
+    if (watched == m_readout && tuningAllowed() && !m_readout->isModified()) {
+        if (event->type() == QEvent::FocusIn) {
+            m_selectOnRelease = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+            if (!m_selectOnRelease)
+                QTimer::singleShot(0, m_readout, [this] {
+                    if (m_readout->hasFocus() && !m_readout->isModified())
+                        m_readout->selectAll();
+                });
+        } else if (event->type() == QEvent::MouseButtonRelease && std::exchange(m_selectOnRelease, false)
+                   && !m_readout->hasSelectedText()) {
+            m_readout->selectAll();
+        }
+    }
     if (watched == m_readout && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_readout->isModified()) {
         m_entryIdle->stop();
@@ -156,11 +197,11 @@ void Serving::typedFrequency()
     m_entryIdle->stop();
     restoreReadout();
     if (!ok || !std::isfinite(mhz) || mhz <= 0) {
-        say(tr("\"%1\" is not a frequency: type it in MHz, for example 14.074, then Enter.").arg(typed));
+        refuse(tr("\"%1\" is not a frequency: type it in MHz, for example 14.074, then Enter.").arg(typed));
         return;
     }
     if (!m_heard) {
-        say(tr("Not tuned to %1 MHz: the radio is not answering.").arg(number));
+        refuse(tr("Not tuned to %1 MHz: the radio is not answering.").arg(number));
         return;
     }
     TuneRequest request;
@@ -197,9 +238,9 @@ void Serving::tuningsCarriedOut(const std::vector<int> &codes)
     if (const std::optional<TuneRequest> request = std::exchange(m_typedHandedOut, std::nullopt)) {
         const QString mhz = QLocale::c().toString(double(*request->frequencyHz) / kHzPerMHz, 'f', 5);
         if (code == hamlib::kInvalid)
-            say(tr("Not tuned to %1 MHz: the radio cannot tune there.").arg(mhz));
+            refuse(tr("Not tuned to %1 MHz: the radio cannot tune there.").arg(mhz));
         else if (code != hamlib::kOk)
-            say(tr("Not tuned to %1 MHz: the radio could not be told (error %2).").arg(mhz, QString::number(code)));
+            refuse(tr("Not tuned to %1 MHz: the radio could not be told (error %2).").arg(mhz, QString::number(code)));
     } else if (std::exchange(m_clientTuningHandedOut, false)) {
         m_server.tuningCarriedOut(code);
     }

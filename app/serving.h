@@ -74,9 +74,17 @@ signals:
     // The operator chose from the dial's menu.
     void servingChosen(bool serving, const QString &address);
     void tuningChosen(bool allowed);
+    // The operator began typing a frequency into the readout (true), or the
+    // entry ended: Enter, Escape, left idle, or tuning withdrawn (false).
+    void editingChanged(bool editing);
+    // A typed frequency was refused, with why; empty once that is old news.
+    void typedRefused(const QString &text);
 
 private:
     void typedFrequency();
+    void setEditing(bool editing);
+    // A typed frequency refused: on the serving line and to the window.
+    void refuse(const QString &text);
     void say(const QString &text);
     // Puts the radio's reading back in the readout, over an entry given up.
     void restoreReadout();
@@ -85,6 +93,9 @@ private:
     ServeAddress m_menuAddress{QHostAddress(QHostAddress::LocalHost), kDefaultServePort};
     QLineEdit *m_readout;
     QLabel *m_line = nullptr;
+    bool m_editing = false;
+    bool m_refused = false;         // the line says a typed frequency was refused
+    bool m_selectOnRelease = false; // a click brought the focus: select the whole reading
     QAction *m_serveAction = nullptr;
     QAction *m_tuneAction = nullptr;
     QTimer *m_sayFor = nullptr;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPalette>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,15 @@ const QColor kWarningBox{0xFF, 0xB0, 0x30};
 // keep a contrast of 6.5:1 on it.
 const QColor kTransmittingBox{0xFF, 0x50, 0x50};
 const QColor kWarningText{0xA0, 0x00, 0x00};
+// The readout's frame while a frequency is typed into it: the style draws a
+// focused frame in the highlight's colour, here a deep blue that no other
+// state of the readout takes (8.6:1 on white).
+const QColor kEditingHighlight{0x00, 0x33, 0x99};
+
+QString editingWords()
+{
+    return QObject::tr("Editing: type a frequency in MHz, Enter to tune, Escape to go back.");
+}
 } // namespace
 
 StatusLine::StatusLine(QWidget *frame, QLineEdit *readout, QLabel *mode, std::function<bool()> lightsOn)
@@ -101,10 +111,32 @@ void StatusLine::setNotice(const QString &text)
     show();
 }
 
+void StatusLine::setEditing(bool editing)
+{
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    show();
+}
+
+void StatusLine::setRefusal(const QString &text)
+{
+    if (m_refusal == text)
+        return;
+    m_refusal = text;
+    // Said wherever the focus is: the operator who pressed Enter hears why
+    // nothing changed, once.
+    if (m_announcer && !text.isEmpty() && m_label->window()->isVisible())
+        m_announcer->announce(text);
+    show();
+}
+
 QString StatusLine::text() const
 {
     if (!m_noAnswer.isEmpty())
         return m_noAnswer;
+    if (!m_refusal.isEmpty())
+        return m_refusal;
     if (m_outside || m_notice.isEmpty())
         return m_privilegeNote;
     return m_notice;
@@ -120,9 +152,14 @@ void StatusLine::show()
     QPalette readout = m_readout->palette();
     readout.setColor(QPalette::Base, warning ? (m_transmitting ? kTransmittingBox : kWarningBox) : QColor(Qt::white));
     readout.setColor(QPalette::Text, silent ? kSilentDigits : QColor(Qt::black));
+    readout.setColor(QPalette::Highlight, m_editing ? kEditingHighlight
+                                                    : m_readout->style()->standardPalette().color(QPalette::Highlight));
     m_readout->setPalette(readout);
-    describeForScreenReaders(m_readout, line);
-    announce(silent ? Alarm::Silent : warning ? Alarm::Outside : Alarm::None, line);
+    describeForScreenReaders(m_readout, m_editing ? (line.isEmpty() ? editingWords() : editingWords() + u' ' + line)
+                                                  : line);
+    // The alarms' own texts: a refusal on the line is spoken as it comes.
+    announce(silent ? Alarm::Silent : warning ? Alarm::Outside : Alarm::None,
+             silent ? m_noAnswer : warning ? m_privilegeNote : line);
 
     QPalette mode = m_mode->palette();
     mode.setColor(QPalette::WindowText, silent ? kSilentDigits : QColor(Qt::black));

@@ -21,6 +21,8 @@ class QWidget;
 //   setNotice: what the operator should know of the settings (a choice that
 //     cannot be remembered, a remembered one set aside). Below the silence
 //     and a warning, above a plain note: it waits its turn.
+//   setRefusal: a typed frequency refused, for a few seconds; below the
+//     silence, above the rest.
 // The text shown is also the readout's description, for a screen reader.
 // What a screen reader must hear as it happens is also spoken through the
 // announcer: silence and a warning as they come (and a new text of either),
@@ -39,6 +41,12 @@ public:
     void setNoAnswer(const QString &text);
     void setPrivilegeNote(const QString &text, bool warning, bool transmitting = false);
     void setNotice(const QString &text);
+    // While the operator types a frequency into the readout: its frame
+    // changes colour and its description says so, before the line's text.
+    void setEditing(bool editing);
+    // A typed frequency refused ("Not tuned to ..."), empty when it is gone:
+    // on the line below the silence only, and spoken as it comes.
+    void setRefusal(const QString &text);
 
     QString text() const;
     bool isSilent() const { return !m_noAnswer.isEmpty(); }
@@ -69,4 +77,6 @@ private:
     bool m_outside = false;
     bool m_transmitting = false;  // and the radio is sending there now
     QString m_notice;
+    bool m_editing = false;
+    QString m_refusal;
 };

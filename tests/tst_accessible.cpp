@@ -4,6 +4,7 @@
 // then, and every control reached by Tab.
 #include "fakelink.h"
 #include "form1.h"
+#include "serving.h"
 #include "screenreader.h"
 #include "station.h"
 #include "statusrecord.h"
@@ -79,6 +80,11 @@ private slots:
     void init() { g_watched.clear(); }
     void readoutAndDialAreNamed();
     void lightsSayOnOrOff();
+    void typingReplacesTheReading_data();
+    void typingReplacesTheReading();
+    void editingIsShownAndEscapeGivesTheReadingBack();
+    void refusalIsSaidAndSpoken_data();
+    void refusalIsSaidAndSpoken();
     void dialSaysWhatThePointerShows_data();
     void dialSaysWhatThePointerShows();
     void toldOnlyWhenTheWordsChange();
@@ -373,6 +379,122 @@ void TestAccessible::menuKeysOpenTheDialsMenu()
     // No other menu (the text's own) came up with it.
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY2(!(qobject_cast<QMenu *>(top) && top != menu && top->isVisible()), qPrintable(top->objectName()));
+}
+
+// With tuning allowed, the readout taken by a click among its digits or by
+// Tab holds its whole reading selected, through the radio's next readings:
+// typing 14.074 gives "14.074", not digits among the old ones.
+void TestAccessible::typingReplacesTheReading_data()
+{
+    QTest::addColumn<bool>("click");
+    QTest::newRow("a click among the digits") << true;
+    QTest::newRow("Tab from Exit") << false;
+}
+
+void TestAccessible::typingReplacesTheReading()
+{
+    QFETCH(bool, click);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(answerUntil(station, at(14.23, 0x11, 1), QStringLiteral("14.23000")));
+    form.serving().allowTuning(true);
+    auto *exit = form.findChild<QWidget *>(QStringLiteral("Command1"));
+    exit->setFocus(Qt::TabFocusReason);
+    if (click) {
+        QTest::mouseClick(station.readout, Qt::LeftButton, {}, QPoint(station.readout->width() / 2, station.readout->height() / 2));
+    } else {
+        QTest::keyClick(exit, Qt::Key_Tab);
+    }
+    QTRY_VERIFY(station.readout->hasFocus());
+    QTRY_COMPARE(station.readout->selectedText(), QStringLiteral("14.23000"));
+    // The radio moves before the operator types: the new reading is selected.
+    QVERIFY(answerUntil(station, at(14.25, 0x11, 1), QStringLiteral("14.25000")));
+    QCOMPARE(station.readout->selectedText(), QStringLiteral("14.25000"));
+    QTest::keyClicks(station.readout, QStringLiteral("14.074"));
+    QCOMPARE(station.readout->text(), QStringLiteral("14.074"));
+}
+
+// While a frequency is typed, the readout's frame changes colour and its
+// description says so; Escape gives the radio's reading back, and both go.
+void TestAccessible::editingIsShownAndEscapeGivesTheReadingBack()
+{
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(answerUntil(station, at(14.23, 0x11, 1), QStringLiteral("14.23000")));
+    form.serving().allowTuning(true);
+    QLineEdit *readout = station.readout;
+    // The focus starts in the readout: with tuning allowed, its reading is selected.
+    QVERIFY(readout->hasFocus());
+    QTRY_COMPARE(readout->selectedText(), QStringLiteral("14.23000"));
+    // The frame, read from the pixels: its left edge, half way down.
+    const auto frame = [&] { return readout->grab().toImage().pixelColor(0, readout->height() / 2); };
+    const QColor reading = frame();
+    const QString editing = QStringLiteral("Editing: type a frequency in MHz, Enter to tune, Escape to go back.");
+    QVERIFY(!readout->accessibleDescription().startsWith(editing));
+
+    QTest::keyClicks(readout, QStringLiteral("7.0"));
+    QCOMPARE(readout->text(), QStringLiteral("7.0"));
+    QVERIFY2(readout->accessibleDescription().startsWith(editing), qPrintable(readout->accessibleDescription()));
+    QVERIFY2(frame() != reading, qPrintable(frame().name()));
+    answer(station, at(14.23, 0x11, 1), 3);
+    QCOMPARE(readout->text(), QStringLiteral("7.0"));  // typing is not overwritten by a reading
+
+    QTest::keyClick(readout, Qt::Key_Escape);
+    QCOMPARE(readout->text(), QStringLiteral("14.23000"));
+    QVERIFY(!readout->accessibleDescription().startsWith(editing));
+    QCOMPARE(frame(), reading);
+    // Still ready for digits: they replace the reading.
+    QCOMPARE(readout->selectedText(), QStringLiteral("14.23000"));
+}
+
+// A typed frequency refused is said on the status line, the readout's
+// description, and spoken wherever the focus is.
+void TestAccessible::refusalIsSaidAndSpoken_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("silent");  // the radio stops answering first
+    QTest::addColumn<QString>("words");
+    QTest::newRow("not a number") << "14,07x" << false
+        << "\"14,07x\" is not a frequency: type it in MHz, for example 14.074, then Enter.";
+    QTest::newRow("the radio silent") << "14.074" << true << "Not tuned to 14.074 MHz: the radio is not answering.";
+}
+
+void TestAccessible::refusalIsSaidAndSpoken()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, silent);
+    QFETCH(QString, words);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    Form1 &form = *station.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(answerUntil(station, at(14.23, 0x11, 1), QStringLiteral("14.23000")));
+    form.serving().allowTuning(true);
+    if (silent) {
+        for (int i = 0; i < Form1::kSilentTicks; ++i)
+            tick(station);
+        QVERIFY2(form.statusText().startsWith(u"No answer"), qPrintable(form.statusText()));
+    }
+    QVERIFY(station.readout->hasFocus());
+    QTRY_VERIFY(station.readout->hasSelectedText());
+    const int before = form.announcer().count();
+    QTest::keyClicks(station.readout, typed);
+    QTest::keyClick(station.readout, Qt::Key_Return);
+    QCOMPARE(form.announcer().lastMessage(), words);
+    QCOMPARE(form.announcer().count(), before + 1);
+    // On the readout's line, unless the radio's silence holds it.
+    if (!silent) {
+        QCOMPARE(form.statusText(), words);
+        QCOMPARE(station.readout->accessibleDescription(), words);
+    }
+    QVERIFY2(!station.readout->accessibleDescription().startsWith(u"Editing"), "the entry ended with Enter");
 }
 
 QTEST_MAIN(TestAccessible)
