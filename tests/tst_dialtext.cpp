@@ -269,7 +269,7 @@ void TestDialText::descriptionGivesEveryClassItsVerdict()
     QFETCH(int, classIndex);
     const LicencePlan &licencePlan = builtInPlans()[size_t(plan)];
     const Dial dial = makeDial(licencePlan);
-    const RadioStatus status{bandCodeForFrequency(14.23), 14.23, kModeNotCw, QStringLiteral("USB"), std::nullopt};
+    const RadioStatus status{bandCodeForFrequency(14.23), 14.23, kModeNotCw, QStringLiteral("USB"), std::nullopt, std::nullopt};
     const QString name = licencePlan.classes[size_t(classIndex)].name;
 
     const QString inside = describeDial(dial, licencePlan, status, classIndex, {});
@@ -313,7 +313,7 @@ void TestDialText::descriptionNamesEveryClassThatMaySend()
     QFETCH(double, mhz);
     QFETCH(QString, segment);
     const LicencePlan &licencePlan = builtInPlans()[size_t(plan)];
-    const RadioStatus status{bandCodeForFrequency(mhz), mhz, kModeNotCw, QStringLiteral("USB"), std::nullopt};
+    const RadioStatus status{bandCodeForFrequency(mhz), mhz, kModeNotCw, QStringLiteral("USB"), std::nullopt, std::nullopt};
     const QString words = describeDial(makeDial(licencePlan), licencePlan, status, -1, {});
     QVERIFY2(words.contains(QStringLiteral(". ") + segment), qPrintable(words));
 }
