@@ -32,10 +32,6 @@ constexpr QRgb kGreen = qRgb(0x00, 0xFF, 0x00);
 constexpr int kCw = 1;
 constexpr int kPhone = 3;
 
-// A tick every 0.1 MHz (0.2 MHz on the 10 m rows, whose scale is half as
-// wide), and one at the row's end wherever that falls.
-constexpr int kTickPitch = 2000;  // twips
-
 constexpr int kLabelHeight = 255;  // twips, one line of the default font
 
 // The backlight's box: it overhangs Frame1's left edge and stops one pixel

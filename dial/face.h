@@ -10,6 +10,10 @@
 
 #include <vector>
 
+// A tick every 0.1 MHz (0.2 MHz on the 10 m rows, whose scale is half as
+// wide), and one at the row's end wherever that falls.
+constexpr int kTickPitch = 2000;  // twips
+
 // The fixed face of the dial: licence-class segments, ticks, scale captions,
 // legend, row captions, title, memory markers and the backlight. Each adds
 // its elements in front of those already there; makeDial calls them in

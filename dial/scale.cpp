@@ -93,6 +93,12 @@ ScaleCaption placed(const BandRow &row, qint64 hz, const QFontMetricsF &metrics)
     return c;
 }
 
+// The frequency from one tick to the next on the row, in Hz.
+qint64 tickHz(const BandRow &row)
+{
+    return qint64(kTickPitch) * kHzPerMHz / row.twipsPerMHz;
+}
+
 bool overlaps(const ScaleCaption &left, const ScaleCaption &right)
 {
     return left.left + left.width > right.left;
@@ -133,6 +139,25 @@ std::vector<ScaleCaption> planCaptions(const std::vector<FaceSegment> &segments)
                 captions.push_back(c);
         }
         captions.push_back(last);
+        // The ticks inside the row carry their figures as the US dial's do
+        // (3.6, 3.7, 7.1 ...), wherever one clears every figure already
+        // there: a segment's end says more than a round figure beside it.
+        const auto rowBegins = captions.end() - std::ptrdiff_t(std::count_if(
+            captions.begin(), captions.end(), [&row](const ScaleCaption &c) { return c.row == row.index; }));
+        std::vector<ScaleCaption> figures(rowBegins, captions.end());
+        captions.erase(rowBegins, captions.end());
+        for (qint64 hz = start + tickHz(row); hz < end; hz += tickHz(row)) {
+            const ScaleCaption c = placed(row, hz, metrics);
+            const bool clear = std::none_of(figures.begin(), figures.end(), [&c](const ScaleCaption &f) {
+                return f.left < c.left ? overlaps(f, c) : overlaps(c, f);
+            });
+            if (clear) {
+                figures.insert(std::upper_bound(figures.begin(), figures.end(), c,
+                                                [](const ScaleCaption &a, const ScaleCaption &b) { return a.left < b.left; }),
+                               c);
+            }
+        }
+        captions.insert(captions.end(), figures.begin(), figures.end());
     }
     return captions;
 }

@@ -24,8 +24,9 @@ struct ScaleCaption
 // plan it shows), row by row in kBandRows' order, left to right within a
 // row. Segments exactly the built-in US plan's get the US dial's own scale;
 // any others get the ends of their row and of the segments that lie inside
-// the row, each under its frequency, leaving out a segment end that would
-// sit on a neighbour. The widths of those are measured in the scale's font,
+// the row, then the figures of the row's ticks (every kTickPitch), each
+// under its frequency, leaving out a segment end that would sit on a
+// neighbour and a tick's figure that would sit on any figure kept. The widths of those are measured in the scale's font,
 // which needs a QGuiApplication.
 std::vector<ScaleCaption> scaleCaptions(const std::vector<FaceSegment> &segments);
 

@@ -602,32 +602,35 @@ void TestDialFace::planScaleCaptions_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("texts");
 
-    // Germany (AFuV Anlage 1): every row's ends and the ends of its segments.
+    // Germany (AFuV Anlage 1): every row's ends and the ends of its
+    // segments, and the figure of every tick between where it clears them,
+    // as on the US scale: each 0.1 MHz, each 0.2 MHz on the 10 m rows.
     // 1.810 MHz, where 160 m begins for classes A and E, lies 200 twips
     // right of 1.800 and would sit on "1.8": it is left out.
     // clang-format off
-    QTest::newRow("de 160 m") << "de" << 0 << QStringList{"1.8", "2.0"};
-    QTest::newRow("de 80 m") << "de" << 1 << QStringList{"3.5", "3.8", "4.0"};
-    QTest::newRow("de 40 m") << "de" << 2 << QStringList{"7.0", "7.2", "7.3"};
+    QTest::newRow("de 160 m") << "de" << 0 << QStringList{"1.8", "1.9", "2.0"};
+    QTest::newRow("de 80 m") << "de" << 1 << QStringList{"3.5", "3.6", "3.7", "3.8", "3.9", "4.0"};
+    QTest::newRow("de 40 m") << "de" << 2 << QStringList{"7.0", "7.1", "7.2", "7.3"};
     QTest::newRow("de 30 m") << "de" << 3 << QStringList{"10.1", "10.15"};
-    QTest::newRow("de 20 m") << "de" << 4 << QStringList{"14.0", "14.35"};
+    QTest::newRow("de 20 m") << "de" << 4 << QStringList{"14.0", "14.1", "14.2", "14.3", "14.35"};
     QTest::newRow("de 17 m") << "de" << 5 << QStringList{"18.068", "18.168"};
-    QTest::newRow("de 15 m") << "de" << 6 << QStringList{"21.0", "21.45"};
+    QTest::newRow("de 15 m") << "de" << 6 << QStringList{"21.0", "21.1", "21.2", "21.3", "21.4", "21.45"};
     QTest::newRow("de 12 m") << "de" << 7 << QStringList{"24.89", "24.99"};
-    QTest::newRow("de 10 m (28-29)") << "de" << 8 << QStringList{"28.0", "29.0"};
-    QTest::newRow("de 10 m (29-29.7)") << "de" << 9 << QStringList{"29.0", "29.7"};
-    // The row changed, and every other row too, from the segments: no round
-    // figures between them as on the US scale.
+    QTest::newRow("de 10 m (28-29)") << "de" << 8 << QStringList{"28.0", "28.2", "28.4", "28.6", "28.8", "29.0"};
+    QTest::newRow("de 10 m (29-29.7)") << "de" << 9 << QStringList{"29.0", "29.2", "29.4", "29.6", "29.7"};
+    // The row changed, and every other row too, from the segments, with the
+    // ticks' figures between them as on the US scale.
     QTest::newRow("us 40 m changed, 40 m") << "us 40 m changed" << 2
-        << QStringList{"7.0", "7.025", "7.125", "7.2", "7.3"};
+        << QStringList{"7.0", "7.025", "7.1", "7.125", "7.2", "7.3"};
     QTest::newRow("us 40 m changed, 80 m") << "us 40 m changed" << 1
-        << QStringList{"3.5", "3.525", "3.6", "3.7", "3.8", "4.0"};
+        << QStringList{"3.5", "3.525", "3.6", "3.7", "3.8", "3.9", "4.0"};
     QTest::newRow("us 40 m changed, 17 m") << "us 40 m changed" << 5
         << QStringList{"18.068", "18.11", "18.168"};
     // 7.01 would sit on 7.0 and 7.29 on the row's end: both left out, and
     // nothing moved off its frequency to make room.
-    QTest::newRow("crowded 40 m") << "crowded 40 m" << 2 << QStringList{"7.0", "7.02", "7.1", "7.3"};
-    QTest::newRow("crowded, a row without segments") << "crowded 40 m" << 1 << QStringList{"3.5", "4.0"};
+    QTest::newRow("crowded 40 m") << "crowded 40 m" << 2 << QStringList{"7.0", "7.02", "7.1", "7.2", "7.3"};
+    QTest::newRow("crowded, a row without segments") << "crowded 40 m" << 1
+        << QStringList{"3.5", "3.6", "3.7", "3.8", "3.9", "4.0"};
     // clang-format on
 }
 
@@ -750,20 +753,28 @@ void TestDialFace::scaleFigureTouchingItsNeighbourIsKept()
 
     const DialFace split = makeDial(fortyMetresSplitAt(*found)).face;
     const std::vector<const DialElement *> captions = scaleCaptionsOnRow(split, 2);
+    // The ticks' own figures, 7.1 and 7.2, stand well clear of both ends
+    // and of the figure tried: they are not what this test weighs.
     QStringList texts;
-    for (const DialElement *e : captions)
+    const DialElement *middle = nullptr;
+    for (const DialElement *e : captions) {
+        if (e->text == u"7.1" || e->text == u"7.2")
+            continue;
         texts << e->text;
+        if (e != captions.front() && e != captions.back())
+            middle = e;
+    }
     const QString figure = scaleFigure(*found);
     const QStringList expected = kept ? QStringList{QStringLiteral("7.0"), figure, QStringLiteral("7.3")}
                                       : QStringList{QStringLiteral("7.0"), QStringLiteral("7.3")};
     QCOMPARE(texts, expected);
     if (kept) {
         // Touching as drawn, not merely as reckoned.
-        const DialElement &middle = *captions[1];
+        QVERIFY(middle);
         if (beforeIt)
-            QCOMPARE(middle.left, first.left + first.width);
+            QCOMPARE(middle->left, first.left + first.width);
         else
-            QCOMPARE(middle.left + middle.width, last.left);
+            QCOMPARE(middle->left + middle->width, last.left);
     }
 }
 
@@ -785,7 +796,7 @@ void TestDialFace::changingPlanChangesTheScaleAndBack()
     layoutDial(dial.face);
     changePlan(dial, builtInPlans().at(1), std::nullopt);
     QCOMPARE(scaleCaptionsOf(dial.face), scaleCaptionsOf(makeDial(builtInPlans().at(1)).face));
-    QCOMPARE(dial.face.element(u"lblScale80_2").text, QStringLiteral("3.8"));
+    QCOMPARE(dial.face.element(u"lblScale80_4").text, QStringLiteral("3.8"));  // after 3.5, 3.6 and 3.7
     changePlan(dial, usPlan(), std::nullopt);
     QCOMPARE(scaleCaptionsOf(dial.face), scaleCaptionsOf(makeDial().face));
     const QString difference =

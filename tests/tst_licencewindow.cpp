@@ -11,6 +11,7 @@
 #include "simradio.h"
 #include "station.h"
 #include "statusrecord.h"
+#include "fonts.h"
 #include "twips.h"
 #include "wsjtxdialog.h"
 #include "wsjtxlistener.h"
@@ -297,15 +298,23 @@ void TestLicenceWindow::dialShowsTheChosenClassesPlan()
         QCOMPARE(e.x2, float(xForFrequency(kBandRows[size_t(row)], w.toMHz)));
         QCOMPARE(e.penWidth, w.widthPx);
     }
-    QCOMPARE(face.element(u"lblLegend1").text, QStringLiteral("A"));
-    QCOMPARE(face.element(u"lblLegend2").text, QStringLiteral("A and E"));
-    QCOMPARE(face.element(u"lblLegend3").text, QStringLiteral("A, E and N"));
+    // The legend names the classes as the menu does, each caption whole in its box.
+    const QStringList legend{QStringLiteral("Class A"), QStringLiteral("Classes A and E"),
+                             QStringLiteral("Classes A, E and N")};
+    for (int i = 0; i < int(legend.size()); ++i) {
+        const DialElement &caption = face.element(QStringLiteral("lblLegend%1").arg(i + 1));
+        QCOMPARE(caption.text, legend[i]);
+        QVERIFY2(QFontMetricsF(dialFont(caption.font)).horizontalAdvance(caption.text) * kTwipsPerPixel <= caption.width,
+                 qPrintable(caption.text));
+    }
     QCOMPARE(face.indexOf(u"lblLegend4"), -1);
-    // The 80 m scale names the row's ends and where the segment stops.
-    QCOMPARE(face.element(u"lblScale80_1").text, QStringLiteral("3.5"));
-    QCOMPARE(face.element(u"lblScale80_2").text, QStringLiteral("3.8"));
-    QCOMPARE(face.element(u"lblScale80_3").text, QStringLiteral("4.0"));
-    QCOMPARE(face.indexOf(u"lblScale80_4"), -1);
+    // The 80 m scale names the row's ends, where the segment stops, and its
+    // ticks between, as the US dial does.
+    const QStringList eighty{QStringLiteral("3.5"), QStringLiteral("3.6"), QStringLiteral("3.7"),
+                             QStringLiteral("3.8"), QStringLiteral("3.9"), QStringLiteral("4.0")};
+    for (int i = 0; i < int(eighty.size()); ++i)
+        QCOMPARE(face.element(QStringLiteral("lblScale80_%1").arg(i + 1)).text, eighty[i]);
+    QCOMPARE(face.indexOf(u"lblScale80_7"), -1);
     // Class E may not use 40 m: faint; 80 m is its own.
     QVERIFY(face.element(u"ln40ph_a").colour.alpha() < 255);
     QCOMPARE(face.element(u"ln80ph_ae").colour.alpha(), 255);
