@@ -130,7 +130,8 @@ tab "Dial panel"
 if spoken | grep -A1 -F "Dial panel" | tail -1 | grep -qF "14.030 MHz, 20 m."; then
     pass "the dial's words follow its name"
 else fail "the dial's words are not spoken with it"; fi
-tab "Lights on/off push button"
+# An on/off switch, said with its state: the lights are on at start.
+tab "Lights on/off check box checked"
 tab "Exit push button"
 tab "Frequency read only text"
 

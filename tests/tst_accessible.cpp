@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QtTest>
 
@@ -77,9 +78,17 @@ class TestAccessible : public QObject
 
 private slots:
     // No test watches the widgets of one before it, long gone.
+    // Choices made from the menu are remembered: in a folder of the test's own.
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
     void init() { g_watched.clear(); }
     void readoutAndDialAreNamed();
     void lightsSayOnOrOff();
+    void menuItemsThatTickAreCheckBoxes_data();
+    void menuItemsThatTickAreCheckBoxes();
     void typingReplacesTheReading_data();
     void typingReplacesTheReading();
     void editingIsShownAndEscapeGivesTheReadingBack();
@@ -97,6 +106,9 @@ private slots:
     void keysPressTheButtons();
     void menuKeysOpenTheDialsMenu_data();
     void menuKeysOpenTheDialsMenu();
+
+private:
+    QTemporaryDir m_config;
 };
 
 void TestAccessible::readoutAndDialAreNamed()
@@ -379,6 +391,62 @@ void TestAccessible::menuKeysOpenTheDialsMenu()
     // No other menu (the text's own) came up with it.
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY2(!(qobject_cast<QMenu *>(top) && top != menu && top->isVisible()), qPrintable(top->objectName()));
+}
+
+// The dial's menu items that are ticked on and off are offered as check
+// boxes, checked while ticked, through the menu as a screen reader walks it;
+// the others stay menu items.
+void TestAccessible::menuItemsThatTickAreCheckBoxes_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");  // the action's object name, or its text
+    QTest::addColumn<bool>("checkable");
+    QTest::newRow("Colour-blind friendly colours") << "dialMenu" << "colourBlindAction" << true;
+    QTest::newRow("Let other programs tune") << "dialMenu" << "tuneAction" << true;
+    QTest::newRow("licence class None") << "licenceMenu" << "None" << true;
+    QTest::newRow("a licence class: General") << "licenceMenu_us" << "General" << true;
+    QTest::newRow("Spots from a DX cluster...") << "dialMenu" << "clusterAction" << false;
+}
+
+void TestAccessible::menuItemsThatTickAreCheckBoxes()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(bool, checkable);
+    StationOn<FakeLink> station(QStringLiteral("1"), StationOn<FakeLink>::Start::WithPort);
+    QVERIFY(station.started);
+    auto *owner = station.form->findChild<QMenu *>(menu);
+    QVERIFY2(owner, qPrintable(menu));
+    QAction *action = nullptr;
+    for (QAction *a : owner->actions()) {
+        if (a->objectName() == item || a->text() == item)
+            action = a;
+    }
+    QVERIFY2(action, qPrintable(item));
+    QAccessibleInterface *list = accessible(owner);
+    QAccessibleInterface *entry = nullptr;
+    for (int i = 0; i < list->childCount(); ++i) {
+        if (list->child(i) && list->child(i)->object() == action)
+            entry = list->child(i);
+    }
+    QVERIFY2(entry, "the item is not among the menu's children");
+    QCOMPARE(entry->text(QAccessible::Name), QString(action->text()).remove(u'&'));
+    if (!checkable) {
+        QCOMPARE(entry->role(), QAccessible::MenuItem);
+        return;
+    }
+    QCOMPARE(entry->role(), QAccessible::CheckBox);
+    QVERIFY(entry->state().checkable);
+    for (int flip = 0; flip < 2; ++flip) {
+        QCOMPARE(bool(entry->state().checked), action->isChecked());
+        const bool before = action->isChecked();
+        if (action->actionGroup() && before)
+            break;  // a class ticked stays ticked until another is chosen
+        QVERIFY(entry->actionInterface());
+        entry->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(action->isChecked(), !before);
+    }
+    QCOMPARE(bool(entry->state().checked), action->isChecked());
 }
 
 // With tuning allowed, the readout taken by a click among its digits or by
