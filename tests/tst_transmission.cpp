@@ -75,7 +75,9 @@ void TestTransmission::transmittedSignalIsJudged_data()
         return s;
     };
     RadioStatus splitNotRead = listeningOn(14.250, QStringLiteral("USB"));
-    splitNotRead.transmitter = Transmitter{.split = true};
+    Transmitter unknown;
+    unknown.split = true;  // VFO B not read yet: where it goes is not known
+    splitNotRead.transmitter = unknown;
 
     QTest::newRow("no transmitter told: where it listens")
         << listeningOn(14.160, QStringLiteral("USB")) << Kind::Outside
