@@ -209,6 +209,9 @@ private:
     void describeTheDial();
     // The spots' tags and words, laid out again; showSpots() also says them.
     void placeSpots();
+    // Where a spot's or a decode's tag may not go, in twips: the pointer, the
+    // readout and its captions, and the band-plan notes shown.
+    std::vector<QRectF> tagKeepOut() const;
     const LicencePlan &shownPlan() const;
 
     std::unique_ptr<SerialLink> m_link;

@@ -134,17 +134,8 @@ void Form1::placeSpots()
     m_spotsWords = m_lastStatus ? spotsOnBandWords(shown, shownPlan(), m_classIndex, pointerPlace(*m_lastStatus).row,
                                                    m_lastStatus->frequencyMHz * 1000.0, now)
                                 : QString();
-    std::vector<QRectF> keepOut;
-    const DialElement &pointer = m_dial.face.element(m_dial.handles.pointer);
-    m_spotsPointerX = pointer.x1;
-    if (pointer.visible)
-        keepOut.push_back(QRectF(pointer.x1 - 2 * kTwipsPerPixel, pointer.y1, 4 * kTwipsPerPixel, pointer.y2 - pointer.y1));
-    for (const QWidget *widget : {static_cast<const QWidget *>(Text1), static_cast<const QWidget *>(lblMode),
-                                  static_cast<const QWidget *>(Label59)}) {
-        const QRectF pixels = widget->geometry();
-        const qreal scale = Frame1->scale();
-        keepOut.push_back(QRectF(pixels.topLeft() / scale * kTwipsPerPixel, pixels.size() / scale * kTwipsPerPixel));
-    }
+    m_spotsPointerX = m_dial.face.element(m_dial.handles.pointer).x1;
+    const std::vector<QRectF> keepOut = tagKeepOut();
     if (gather) {
         m_spotInputs = spotTagInputs(shown, shownPlan(), m_classIndex, now, keptFor);
         m_spotsGatheredMs = now;
@@ -162,6 +153,28 @@ void Form1::placeSpots()
         return *m_spotTagWidths.insert(text, metrics.horizontalAdvance(text) * kTwipsPerPixel);
     };
     Frame1->setSpotTags(layoutSpotTags(m_spotInputs, keepOut, width), m_dial.colourBlind);
+}
+
+std::vector<QRectF> Form1::tagKeepOut() const
+{
+    std::vector<QRectF> keepOut;
+    const DialElement &pointer = m_dial.face.element(m_dial.handles.pointer);
+    if (pointer.visible)
+        keepOut.push_back(QRectF(pointer.x1 - 2 * kTwipsPerPixel, pointer.y1, 4 * kTwipsPerPixel, pointer.y2 - pointer.y1));
+    for (const QWidget *widget : {static_cast<const QWidget *>(Text1), static_cast<const QWidget *>(lblMode),
+                                  static_cast<const QWidget *>(Label59)}) {
+        const QRectF pixels = widget->geometry();
+        const qreal scale = Frame1->scale();
+        keepOut.push_back(QRectF(pixels.topLeft() / scale * kTwipsPerPixel, pixels.size() / scale * kTwipsPerPixel));
+    }
+    // The band-plan notes shown now: what the plan says where the radio is
+    // matters more than a tag, which can go beside it.
+    for (const NoteHandle &note : m_dial.handles.notes) {
+        const DialElement &label = m_dial.face.element(note.element);
+        if (label.visible)
+            keepOut.push_back(QRectF(label.left, label.top, label.width, label.height));
+    }
+    return keepOut;
 }
 
 void Form1::spotTagClicked(int tag)

@@ -120,17 +120,8 @@ void Form1::showDecodes()
         inputs.push_back(input);
     }
 
-    // Never over the pointer, the readout or the spots' tags.
-    std::vector<QRectF> keepOut;
-    const DialElement &pointer = m_dial.face.element(m_dial.handles.pointer);
-    if (pointer.visible)
-        keepOut.push_back(QRectF(pointer.x1 - 2 * kTwipsPerPixel, pointer.y1, 4 * kTwipsPerPixel, pointer.y2 - pointer.y1));
-    for (const QWidget *widget : {static_cast<const QWidget *>(Text1), static_cast<const QWidget *>(lblMode),
-                                  static_cast<const QWidget *>(Label59)}) {
-        const QRectF pixels = widget->geometry();
-        const qreal scale = Frame1->scale();
-        keepOut.push_back(QRectF(pixels.topLeft() / scale * kTwipsPerPixel, pixels.size() / scale * kTwipsPerPixel));
-    }
+    // Never over the pointer, the readout, the notes shown or the spots' tags.
+    std::vector<QRectF> keepOut = tagKeepOut();
     for (const SpotTag &tag : Frame1->spotTags())
         keepOut.push_back(tag.box);
     const QFontMetricsF metrics(dialFont(DialFont::Default));

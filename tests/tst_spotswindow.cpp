@@ -112,6 +112,7 @@ private slots:
     void spotsOfThePointersBandAreSaid();
     void toldOnlyWhenTheSpotsWordsChange();
     void tagsArePaintedWhereTheyBelong();
+    void tagsLeaveTheNotesShown();
     void faceIsUnchangedWithoutANode();
     void spotsLineCoversNothingOfTheDial_data();
     void spotsLineCoversNothingOfTheDial();
@@ -316,6 +317,27 @@ void TestSpotsWindow::tagsArePaintedWhereTheyBelong()
             QVERIFY(!tag.outside);
             QVERIFY2(text < 60, qPrintable(QStringLiteral("%1 does not read: darkest grey %2").arg(call).arg(text)));
         }
+    }
+}
+
+// A band-plan note shown where the radio is stays readable: the tags of
+// stations around it go beside it.
+void TestSpotsWindow::tagsLeaveTheNotesShown()
+{
+    // 10.106 MHz CW: "10.106: QRP CW Calling" shows above the 30 m row.
+    SpottedStation spotted(statusRecord(14, frequencyField(10.106), 2), QStringLiteral("us:general"),
+                           {"V3842 10105.0 CW", "T17E9 10108.0 CW", "K1ZZ 10112.0 CW", "N0NOO 10120.0 CW"});
+    std::vector<QRectF> notes;
+    for (const DialElement &element : spotted.station.form->dial().elements()) {
+        if (element.kind == DialElement::Kind::Label && element.live && element.visible)
+            notes.push_back(QRectF(element.left, element.top, element.width, element.height));
+    }
+    QVERIFY2(!notes.empty(), "no note shown at 10.106 MHz");
+    const std::vector<SpotTag> &tags = spotted.dial()->spotTags();
+    QVERIFY(!tags.empty());
+    for (const SpotTag &tag : tags) {
+        for (const QRectF &note : notes)
+            QVERIFY2(!tag.box.intersects(note), qPrintable(tag.text + QStringLiteral(" covers a note")));
     }
 }
 
