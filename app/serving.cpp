@@ -156,6 +156,10 @@ void Serving::allowTuning(bool allowed)
 
 bool Serving::eventFilter(QObject *watched, QEvent *event)
 {
+    // A readout being destroyed still sends events, when it is a line edit no
+    // more: nothing of it may be asked then.
+    if (watched != m_readout || !qobject_cast<QLineEdit *>(watched))
+        return QObject::eventFilter(watched, event);
     // Into the readout, with tuning allowed, the whole reading is selected,
     // so that typing 14.074 replaces it: Qt's line edit does so for Tab, but
     // a click puts the caret among the digits when the button comes up.
