@@ -130,12 +130,7 @@ void ClusterClient::stop()
 {
     m_promptTimer->stop();
     m_retryTimer->stop();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
+    dropSocket();
     m_lines.reset();
     m_nodeName.clear();
     if (m_store.size() > 0) {
@@ -145,13 +140,20 @@ void ClusterClient::stop()
     setState(State::Off);
 }
 
+void ClusterClient::dropSocket()
+{
+    if (!m_socket)
+        return;
+    // Later, not now: this may be inside one of the socket's own signals.
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
 void ClusterClient::connectNow()
 {
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-    }
+    dropSocket();
     m_lines.reset();
     m_callJustSent = false;
     m_socket = new QTcpSocket(this);
@@ -301,12 +303,7 @@ void ClusterClient::promptTimedOut()
 void ClusterClient::dropAndRetry(const QString &why)
 {
     m_promptTimer->stop();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
+    dropSocket();
     ++m_failures;
     m_retryIn = reconnectDelay(m_failures);
     m_retryTimer->start(std::chrono::milliseconds(qint64(double(std::chrono::milliseconds(m_retryIn).count()) * m_delayScale)));
@@ -316,12 +313,7 @@ void ClusterClient::dropAndRetry(const QString &why)
 void ClusterClient::refuse(const QString &why)
 {
     m_promptTimer->stop();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
+    dropSocket();
     setState(State::Refused, why);
 }
 

@@ -109,6 +109,8 @@ private:
     void readLine(const QString &line);
     void lookAtTail();
     void sendCall();
+    // Ends the connection, if any, and forgets its socket.
+    void dropSocket();
     void dropAndRetry(const QString &why);
     void refuse(const QString &why);
     void setState(State state, const QString &why = {});
