@@ -66,11 +66,13 @@ void showClassPrivileges(Dial &dial, int classIndex)
     constexpr int kFaintAlpha = 64;
     for (const SegmentHandle &segment : dial.handles.segments) {
         const bool usable = classIndex < 0 || (segment.classes & classBit(classIndex));
+        // Dotted in every palette: the pattern tells a segment the class may
+        // not use from one it may without telling one colour from another.
+        dial.face.setDotted(segment.element, !usable);
         if (dial.colourBlind) {
-            // Faint by its pattern, in its full colour: a colour blended
+            // Faint by its pattern alone, in its full colour: a colour blended
             // toward the backlight loses the little that tells it apart.
             dial.face.setColour(segment.element, colourBlindLegendColour(segment.legend));
-            dial.face.setDotted(segment.element, !usable);
             continue;
         }
         QColor colour = QColor::fromRgb(QRgb(segment.colour));

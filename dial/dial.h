@@ -82,8 +82,9 @@ void changePlan(Dial &dial, const LicencePlan &plan, const std::optional<RadioSt
 
 // The operator's own class (a class index of the plan the dial was made
 // with, or -1 for none): the segments it may not use for any emission are
-// drawn faint, blended well toward what lies behind them, and the others in
-// their full colour. Nothing moves.
+// drawn dotted (kDottedOnPx drawn, kDottedOffPx left) and faint, blended well
+// toward what lies behind them (in the colour-blind palette dotted in their
+// full colour), and the others solid in their full colour. Nothing moves.
 void showClassPrivileges(Dial &dial, int classIndex);
 
 // Whether the signal the radio sends in this status lies inside the class's

@@ -8,6 +8,7 @@
 #include "fakelink.h"
 #include "form1.h"
 #include "palette.h"
+#include "plan.h"
 #include "settings.h"
 #include "station.h"
 #include "statusrecord.h"
@@ -162,6 +163,55 @@ Dial colourBlindDial()
 constexpr double kApart = 20;  // CIEDE2000, the least every pair keeps
 const QColor kField{0xD4, 0xD8, 0xD7};  // the backlight's field, as the picture has it
 
+// The dial as an operator of this class sees it ("us:general", "de:e"), in
+// either palette, with the lights on or off.
+struct ClassDial
+{
+    Dial dial;
+    int classIndex = -1;
+};
+
+ClassDial dialFor(const QString &choice, bool colourBlind, bool lightsOn)
+{
+    const std::optional<ClassChoice> found = findClass(builtInPlans(), choice);
+    if (!found)
+        qFatal("no class %s", qPrintable(choice));
+    const LicencePlan &plan = builtInPlans()[size_t(found->plan)];
+    ClassDial made{makeDial(plan), found->classIndex};
+    layoutDial(made.dial.face, plan);
+    if (colourBlind)
+        useColourBlindPalette(made.dial);
+    showClassPrivileges(made.dial, made.classIndex);
+    if (!lightsOn)
+        toggleBacklight(made.dial.face);
+    return made;
+}
+
+// Along a segment's middle row, which pixels its own ink covers: those that
+// change when the segment is not drawn at all. Whatever crosses it (a tick)
+// counts as no ink.
+std::vector<bool> inkAlong(const QImage &with, const QImage &without, const DialElement &e)
+{
+    const std::vector<QColor> drawn = alongSegment(with, e);
+    const std::vector<QColor> bare = alongSegment(without, e);
+    std::vector<bool> ink;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        ink.push_back(drawn[i] != bare[i]);
+    return ink;
+}
+
+// The longest run of pixels that are (or are not) ink.
+int longestRun(const std::vector<bool> &ink, bool of)
+{
+    int longest = 0;
+    int run = 0;
+    for (const bool pixel : ink) {
+        run = pixel == of ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 } // namespace
 
 class TestDialPalette : public QObject
@@ -172,6 +222,8 @@ private slots:
     void initTestCase();
     void drawnColoursStayApart();
     void faintSegmentsAreDotted();
+    void closedSegmentsHaveGapsInEveryPalette_data();
+    void closedSegmentsHaveGapsInEveryPalette();
     void legendFollows();
     void offIsTheFaceItself();
     void chosenFromTheMenuAndRemembered();
@@ -294,6 +346,62 @@ void TestDialPalette::faintSegmentsAreDotted()
         }
     }
     QVERIFY(faint > 0);
+}
+
+void TestDialPalette::closedSegmentsHaveGapsInEveryPalette_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("colourBlind");
+    QTest::addColumn<bool>("lightsOn");
+    QTest::newRow("us:general, lights on") << "us:general" << false << true;
+    QTest::newRow("us:general, lights off") << "us:general" << false << false;
+    QTest::newRow("us:technician, lights on") << "us:technician" << false << true;
+    QTest::newRow("de:e, lights off") << "de:e" << false << false;
+    QTest::newRow("us:general, colour-blind, lights on") << "us:general" << true << true;
+}
+
+// With a class chosen, a segment it may not use has gaps along it that an
+// open one has not: the pattern, not the hue, tells the two apart, in the
+// face's own colours as in the colour-blind ones, on either ground.
+void TestDialPalette::closedSegmentsHaveGapsInEveryPalette()
+{
+    QFETCH(QString, choice);
+    QFETCH(bool, colourBlind);
+    QFETCH(bool, lightsOn);
+    ClassDial made = dialFor(choice, colourBlind, lightsOn);
+    // Nothing else on the rows but the ticks.
+    made.dial.face.setVisible(made.dial.handles.pointer, false);
+    const QImage with = render(made.dial.face);
+    for (const SegmentHandle &segment : made.dial.handles.segments)
+        made.dial.face.setVisible(segment.element, false);
+    const QImage without = render(made.dial.face);
+
+    int closed = 0;
+    int open = 0;
+    for (const SegmentHandle &segment : made.dial.handles.segments) {
+        const DialElement &e = made.dial.face.element(segment.element);
+        const std::vector<bool> ink = inkAlong(with, without, e);
+        const auto inked = qsizetype(std::count(ink.begin(), ink.end(), true));
+        const auto length = qsizetype(ink.size());
+        const QString what = QStringLiteral("%1: %2 of %3 px inked, longest stroke %4 px, longest gap %5 px")
+                                 .arg(e.name)
+                                 .arg(inked)
+                                 .arg(length)
+                                 .arg(longestRun(ink, true))
+                                 .arg(longestRun(ink, false));
+        if (segment.classes & classBit(made.classIndex)) {
+            ++open;
+            // Solid: no gap wider than a tick that crosses it.
+            QVERIFY2(longestRun(ink, false) <= 1, qPrintable(what));
+        } else {
+            ++closed;
+            // Short strokes with gaps between, two pixels in five or so.
+            QVERIFY2(longestRun(ink, true) <= kDottedOnPx, qPrintable(what));
+            QVERIFY2(longestRun(ink, false) >= kDottedOffPx, qPrintable(what));
+            QVERIFY2(inked >= length / 4 && inked <= length / 2, qPrintable(what));
+        }
+    }
+    QVERIFY2(closed > 0 && open > 0, "the class should have segments of both kinds");
 }
 
 void TestDialPalette::legendFollows()
