@@ -9,6 +9,12 @@
 #include <limits>
 #include <thread>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 const std::chrono::milliseconds RigctldSource::kPollBound =
     std::chrono::duration_cast<std::chrono::milliseconds>(kQuerySlot * kQueryBound);
 
@@ -27,6 +33,35 @@ constexpr double kMaxFrequencyHz = 1e11;
 constexpr double kHzPerMHz = 1e6;
 // How much of a line that makes no sense goes into the message.
 constexpr qsizetype kShownGarbage = 40;
+// An RIT or XIT past this is no radio's: 1 MHz.
+constexpr int kMaxOffsetHz = 1000000;
+// Hamlib's RIG_ENIMPL; with RIG_ENAVAIL (hamlib::kNotAvailable), what
+// rigctld answers for a question the radio behind it lacks.
+constexpr int kNotImplemented = -4;
+
+// The questions asked besides f and m (RigctldSource::Extra, in that order),
+// and how often. The ticks come 100 ms apart, never exactly: a question is due
+// half a tick before its interval is up, so that "every 300 ms" is every third
+// tick and not every fourth.
+struct ExtraQuestion
+{
+    const char *command;
+    std::chrono::milliseconds every;
+    // rigctld reads the radio for it every time (the FT-1000D's VFO data): at
+    // most one such question a tick.
+    bool readsTheRadio;
+    bool whileSplit;  // asked only while split is on
+};
+using namespace std::chrono_literals;
+constexpr std::array<ExtraQuestion, 6> kExtraQuestions{{
+    {"s", 300ms, false, false},   // split: seen within some 600 ms, as rigctld's cache of it lasts 500 ms
+    {"t", 300ms, false, false},   // PTT: the status flags, cached like split
+    {"z", 1000ms, true, false},   // XIT: moves the transmit frequency
+    {"i", 1000ms, true, true},    // the transmit frequency
+    {"x", 2000ms, true, true},    // the transmit mode (the flags and the VFO data: 118 ms)
+    {"j", 2000ms, true, false},   // RIT: moves only the receiver
+}};
+constexpr auto kDueSlack = 50ms;
 
 // A line the operator can read: printable ASCII as it is, the rest as \xNN.
 QString shown(const QByteArray &bytes)
@@ -130,7 +165,7 @@ RigctldSource::Reach RigctldSource::connect(std::chrono::milliseconds connectBou
 
         // Ask whether the daemon wants the VFO named: with --vfo a bare "f"
         // waits for one more word and answers nothing.
-        m_owed = {Answer::CheckVfo};
+        m_owed = {{Answer::CheckVfo}};
         if (send(QByteArrayLiteral("\\chk_vfo\n"))) {
             const auto deadline = Clock::now() + answerBound;
             takeLines();
@@ -210,12 +245,22 @@ void RigctldSource::close()
 void RigctldSource::dropConnection()
 {
     m_socket.abort();
-    // What was owed, and what was gathered, belonged to that connection.
+    // What was owed, gathered and known belonged to that connection: a radio
+    // behind a new one may have been switched, split may have gone and come.
     m_owed.clear();
     m_hz.reset();
-    m_mode.clear();
+    m_readingRefused = false;
+    m_delivered = true;
+    m_mode.reset();
     m_passbandHz.reset();
-    m_refused = false;
+    m_split.reset();
+    m_splitHz.reset();
+    m_splitMode.reset();
+    m_ptt.reset();
+    m_xitHz.reset();
+    m_ritHz.reset();
+    m_extraAskedAt.fill(std::nullopt);
+    m_lacking.fill(false);
 }
 
 bool RigctldSource::isOpen() const
@@ -234,54 +279,191 @@ std::optional<RadioStatus> RigctldSource::poll()
             throw lost();
         return std::nullopt;
     }
-    if (m_owed.empty()) {
-        // Nothing was asked that is not answered: whatever waits came unasked.
-        if (m_socket.bytesAvailable() > 0)
-            failUnasked(m_socket.peek(kMaxLineLength));
-        m_hz.reset();
-        m_mode.clear();
-        m_passbandHz.reset();
-        m_refused = false;
-        m_owed = {Answer::Frequency, Answer::Mode, Answer::Passband};
-        if (!send(m_vfoMode ? QByteArrayLiteral("f currVFO\nm currVFO\n")
-                            : QByteArrayLiteral("f\nm\n"))) {
-            dropConnection();
+    const auto deadline = Clock::now() + kPollBound;
+    if (!m_owed.empty()) {
+        // An earlier tick's questions are still being answered: their reading,
+        // if it has not been returned, is this tick's; else the rest of them
+        // comes before anything new is asked.
+        if (waitForOwed(deadline, !m_delivered) == Wait::Closed)
             return std::nullopt;
-        }
+        if (!m_delivered)
+            return readingIsIn() ? deliver() : std::nullopt;
+        if (!m_owed.empty())
+            return std::nullopt;
+    } else if (!m_delivered) {
+        return deliver();  // it came in while a tuning waited for it
     }
 
-    // Still owed after the bound: the next poll waits for them.
-    if (waitForOwed(Clock::now() + kPollBound) != Wait::Again)
+    // Nothing was asked that is not answered: whatever waits came unasked.
+    if (m_socket.bytesAvailable() > 0)
+        failUnasked(m_socket.peek(kMaxLineLength));
+    if (!ask(Clock::now())) {
+        dropConnection();
         return std::nullopt;
-    if (m_refused || !m_hz)
+    }
+    // Still owed after the bound: the next poll waits for it.
+    const Wait wait = waitForOwed(deadline, true);
+    if (wait == Wait::Closed || (wait == Wait::TimedOut && !readingIsIn()))
         return std::nullopt;
+    return deliver();
+}
 
+bool RigctldSource::isDue(Extra extra, TimePoint now) const
+{
+    const ExtraQuestion &question = kExtraQuestions[extra];
+    if (m_lacking[extra] || (question.whileSplit && m_split != true))
+        return false;
+    const std::optional<TimePoint> &asked = m_extraAskedAt[extra];
+    return !asked || now - *asked >= question.every - kDueSlack;
+}
+
+bool RigctldSource::ask(TimePoint now)
+{
+    m_hz.reset();
+    m_readingRefused = false;
+    m_delivered = false;
+    const QByteArray vfo = m_vfoMode ? QByteArrayLiteral(" currVFO") : QByteArray();
+    QByteArray commands = "f" + vfo + "\nm" + vfo + '\n';
+    // The mode, once known, is waited for only until the bound: when rigctld
+    // reads it afresh it comes 90 ms after the frequency, and the one read a
+    // tick before is as new as rigctld's cache makes any of its answers.
+    const auto unlessKnown = [](bool known) { return known ? Need::Wanted : Need::Needed; };
+    m_owed = {{Answer::Frequency, Need::Needed},
+              {Answer::Mode, unlessKnown(m_mode.has_value())},
+              {Answer::Passband, unlessKnown(m_mode.has_value())}};
+
+    // The cheap ones that are due, then the one due longest of those for
+    // which rigctld reads the radio every time, last: the frequency's answer
+    // comes before it.
+    std::optional<Extra> slow;
+    Clock::duration slowOverdue{};
+    for (std::size_t i = 0; i < kExtras; ++i) {
+        const auto extra = Extra(i);
+        if (!isDue(extra, now))
+            continue;
+        const ExtraQuestion &question = kExtraQuestions[extra];
+        if (!question.readsTheRadio) {
+            commands += question.command + vfo + '\n';
+            m_extraAskedAt[extra] = now;
+            if (extra == AskSplit)
+                m_owed.insert(m_owed.end(), {{Answer::Split, unlessKnown(m_split.has_value())},
+                                             {Answer::TransmitVfo, unlessKnown(m_split.has_value())}});
+            else
+                m_owed.push_back({Answer::Ptt, Need::Wanted});
+            continue;
+        }
+        const std::optional<TimePoint> &asked = m_extraAskedAt[extra];
+        const Clock::duration overdue = asked ? now - *asked - question.every : Clock::duration::max();
+        if (!slow || overdue > slowOverdue) {
+            slow = extra;
+            slowOverdue = overdue;
+        }
+    }
+    if (slow) {
+        commands += kExtraQuestions[*slow].command + vfo + '\n';
+        m_extraAskedAt[*slow] = now;
+        switch (*slow) {
+        case AskXit:
+            // Where the radio transmits waits for the XIT once on a connection.
+            m_owed.push_back({Answer::Xit, m_xitHz ? Need::None : Need::Needed});
+            break;
+        case AskSplitFrequency:
+            m_owed.push_back({Answer::SplitFrequency});
+            break;
+        case AskSplitMode:
+            m_owed.insert(m_owed.end(), {{Answer::SplitMode}, {Answer::SplitPassband}});
+            break;
+        case AskRit:
+            m_owed.push_back({Answer::Rit});
+            break;
+        case AskSplit:
+        case AskPtt:
+        case kExtras:
+            break;
+        }
+    }
+    return send(commands);
+}
+
+bool RigctldSource::readingIsIn(bool withWanted) const
+{
+    return std::none_of(m_owed.begin(), m_owed.end(), [&](const Owed &owed) {
+        return owed.need == Need::Needed || (withWanted && owed.need == Need::Wanted);
+    });
+}
+
+std::optional<RadioStatus> RigctldSource::deliver()
+{
+    m_delivered = true;
+    if (m_readingRefused || !m_hz || !m_mode)
+        return std::nullopt;
     RadioStatus status;
     // One division of a whole number of Hz: the double nearest the decimal
     // value in MHz, which the band-plan notes compare against.
     status.frequencyMHz = *m_hz / kHzPerMHz;
     status.bandCode = m_bandCodeFor(status.frequencyMHz);
-    status.modeClass = (m_mode == "CW" || m_mode == "CWR") ? kModeCw : kModeNotCw;
-    status.mode = rigctldModeName(m_mode);
+    status.modeClass = (*m_mode == "CW" || *m_mode == "CWR") ? kModeCw : kModeNotCw;
+    status.mode = rigctldModeName(*m_mode);
     status.passbandHz = m_passbandHz;
+    status.transmitter = transmitter(*m_hz, status.mode);
     return status;
+}
+
+std::optional<Transmitter> RigctldSource::transmitter(double listeningHz, const QString &listeningMode) const
+{
+    // A daemon whose radio tells none of it (or none yet): the signal goes
+    // out where the radio listens, as far as Tunemark can tell.
+    if (!m_split && !m_xitHz && !m_ritHz && !m_ptt)
+        return std::nullopt;
+    Transmitter t;
+    t.split = m_split.value_or(false);
+    // rigctld's t is the FT-1000D's status flags (as s is), from the same
+    // cache: cheap, and what the radio itself says.
+    t.transmitting = m_ptt.value_or(false);
+    // The FT-1000D has one clarifier; rigctld 4.5.4 answers j with its offset
+    // while it moves the receiver and z while it moves the transmitter (both
+    // with "both"), else 0: checked on ft1000d-sim with clar rx, tx and both.
+    const int xit = m_xitHz.value_or(0);
+    const int rit = m_ritHz.value_or(0);
+    t.clarifierHz = xit != 0 ? xit : rit;
+    t.receiveClarifier = rit != 0;
+    t.transmitClarifier = xit != 0;
+    if (t.split) {
+        // Only an i asked since split was seen on; nothing until then.
+        if (m_splitHz)
+            t.frequencyMHz = *m_splitHz / kHzPerMHz;
+        if (m_splitMode && !m_splitMode->isEmpty())
+            t.mode = rigctldModeName(*m_splitMode);
+    } else {
+        t.frequencyMHz = (listeningHz + xit) / kHzPerMHz;
+        t.mode = listeningMode;
+    }
+    return t;
 }
 
 int RigctldSource::tune(const TuneRequest &request)
 {
-    // An answer still owed to a poll would be taken for the setting's.
-    if (m_socket.state() != QAbstractSocket::ConnectedState || !m_owed.empty())
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
         return hamlib::kTimedOut;
+    // An answer still owed to a poll would be taken for the setting's.
+    switch (waitForOwed(Clock::now() + kPollBound)) {
+    case Wait::TimedOut:
+        return hamlib::kTimedOut;
+    case Wait::Closed:
+        return hamlib::kIoError;
+    case Wait::Again:
+        break;
+    }
     const QByteArray vfo = m_vfoMode ? QByteArrayLiteral(" currVFO") : QByteArray();
     QByteArray commands;
     if (request.frequencyHz) {
         commands += "F" + vfo + ' ' + QByteArray::number(*request.frequencyHz) + '\n';
-        m_owed.push_back(Answer::Setting);
+        m_owed.push_back({Answer::Setting});
     }
     if (!request.mode.isEmpty()) {
         commands += "M" + vfo + ' ' + request.mode.toLatin1() + ' '
                     + QByteArray::number(request.passbandHz) + '\n';
-        m_owed.push_back(Answer::Setting);
+        m_owed.push_back({Answer::Setting});
     }
     m_setResult = hamlib::kOk;
     if (!send(commands)) {
@@ -299,15 +481,18 @@ int RigctldSource::tune(const TuneRequest &request)
     return m_setResult;
 }
 
-RigctldSource::Wait RigctldSource::waitForOwed(std::chrono::steady_clock::time_point deadline)
+RigctldSource::Wait RigctldSource::waitForOwed(TimePoint deadline, bool untilReading)
 {
+    const auto done = [&] { return m_owed.empty() || (untilReading && readingIsIn(true)); };
     takeLines();
-    while (!m_owed.empty()) {
+    while (!done()) {
         const Wait wait = waitForBytes(deadline);
         takeLines();
+        if (done())
+            break;
         if (wait == Wait::TimedOut)
             return Wait::TimedOut;
-        if (wait == Wait::Closed && !m_owed.empty()) {
+        if (wait == Wait::Closed) {
             dropConnection();
             return Wait::Closed;
         }
@@ -345,12 +530,12 @@ void RigctldSource::takeLines()
         if (!m_socket.canReadLine()) {
             // No end of line within the bound: no answer of rigctld's is this long.
             if (m_socket.bytesAvailable() > kMaxLineLength)
-                failGarbage(m_socket.peek(kMaxLineLength));
+                failGarbage(m_owed.front().answer, m_socket.peek(kMaxLineLength));
             return;
         }
         QByteArray line = m_socket.readLine(kMaxLineLength + 2);
         if (!line.endsWith('\n'))
-            failGarbage(line);
+            failGarbage(m_owed.front().answer, line);
         line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
@@ -360,61 +545,193 @@ void RigctldSource::takeLines()
 
 void RigctldSource::takeLine(const QByteArray &line)
 {
-    const Answer owed = m_owed.front();
+    const Answer owed = m_owed.front().answer;
     m_owed.pop_front();
     if (owed == Answer::Setting) {
         bool ok = false;
         const int code = isRefusal(line) ? line.mid(5).toInt(&ok) : 0;
         if (!ok)
-            failGarbage(line);
+            failGarbage(owed, line);
         m_setResult = std::min(m_setResult, code);  // the first failure of F and M
         return;
     }
-    if (isRefusal(line) && owed != Answer::Passband) {
-        m_refused = true;
-        if (owed == Answer::Mode && !m_owed.empty() && m_owed.front() == Answer::Passband)
-            m_owed.pop_front();  // no passband follows a refused mode
-        if (owed == Answer::CheckVfo)
-            m_vfoMode = false;
+    // The second line of an answer is never a refusal: rigctld refuses a
+    // question in its first line, and then sends nothing more for it.
+    const bool secondLine = owed == Answer::Passband || owed == Answer::TransmitVfo
+        || owed == Answer::SplitPassband;
+    if (isRefusal(line) && !secondLine) {
+        takeRefusal(owed, line);
         return;
     }
+    static const QRegularExpression modeName(QStringLiteral(R"(^[A-Za-z0-9-]*$)"));
+    const auto frequency = [&]() {
+        bool ok = false;
+        const double hz = line.toDouble(&ok);
+        if (!ok || !std::isfinite(hz) || hz < 0 || hz > kMaxFrequencyHz)
+            failGarbage(owed, line);
+        return hz;
+    };
+    const auto passband = [&]() -> std::optional<int> {
+        bool ok = false;
+        const qlonglong hz = line.toLongLong(&ok);
+        if (!ok)
+            failGarbage(owed, line);
+        // 0 is Hamlib's "the mode's normal width"; a negative one is no width.
+        if (hz > 0 && hz <= std::numeric_limits<int>::max())
+            return int(hz);
+        return std::nullopt;
+    };
+    const auto offset = [&]() {
+        bool ok = false;
+        const int hz = line.toInt(&ok);
+        if (!ok || std::abs(hz) > kMaxOffsetHz)
+            failGarbage(owed, line);
+        return hz;
+    };
     switch (owed) {
     case Answer::CheckVfo: {
         // "0" or "1"; older daemons say "CHKVFO 0" or "CHKVFO 1".
         static const QRegularExpression answer(QStringLiteral(R"(^(CHKVFO )?([01])$)"));
         const auto match = answer.match(QString::fromLatin1(line));
         if (!match.hasMatch())
-            failGarbage(line);
+            failGarbage(owed, line);
         m_vfoMode = match.captured(2) == QLatin1String("1");
         return;
     }
-    case Answer::Frequency: {
-        bool ok = false;
-        const double hz = line.toDouble(&ok);
-        if (!ok || !std::isfinite(hz) || hz < 0 || hz > kMaxFrequencyHz)
-            failGarbage(line);
-        m_hz = hz;
+    case Answer::Frequency:
+        m_hz = frequency();
         return;
-    }
-    case Answer::Mode: {
-        static const QRegularExpression name(QStringLiteral(R"(^[A-Za-z0-9-]*$)"));
-        if (!name.match(QString::fromLatin1(line)).hasMatch())
-            failGarbage(line);
+    case Answer::Mode:
+        if (!modeName.match(QString::fromLatin1(line)).hasMatch())
+            failGarbage(owed, line);
         m_mode = line;
         return;
+    case Answer::Passband:
+        m_passbandHz = passband();
+        return;
+    case Answer::Split:
+        // Hamlib's split_t, 0 or 1.
+        if (line != "0" && line != "1")
+            failGarbage(owed, line);
+        m_split = line == "1";
+        if (!*m_split) {
+            // VFO B as it was is no word on where the radio will transmit
+            // when split comes back: it may be tuned meanwhile.
+            m_splitHz.reset();
+            m_splitMode.reset();
+        }
+        return;
+    case Answer::TransmitVfo: {
+        // A VFO's name (VFOA, VFOB, Main, Sub, ...): Tunemark takes the
+        // transmit frequency from i, whichever VFO it is.
+        static const QRegularExpression vfoName(QStringLiteral(R"(^[A-Za-z0-9]*$)"));
+        if (!vfoName.match(QString::fromLatin1(line)).hasMatch())
+            failGarbage(owed, line);
+        return;
     }
+    case Answer::Ptt: {
+        // Hamlib's ptt_t: 0 off, 1 on, 2 on from the microphone, 3 on for data.
+        bool ok = false;
+        const int ptt = line.toInt(&ok);
+        if (!ok || ptt < 0 || ptt > 3)
+            failGarbage(owed, line);
+        m_ptt = ptt != 0;
+        return;
+    }
+    case Answer::Xit:
+        m_xitHz = offset();
+        return;
+    case Answer::Rit:
+        m_ritHz = offset();
+        return;
+    case Answer::SplitFrequency: {
+        const double hz = frequency();
+        // Asked only while split was on; if s said otherwise since, or the
+        // daemon says 0 (no transmit frequency), it tells nothing.
+        if (m_split == true && hz > 0)
+            m_splitHz = hz;
+        return;
+    }
+    case Answer::SplitMode:
+        if (!modeName.match(QString::fromLatin1(line)).hasMatch())
+            failGarbage(owed, line);
+        if (m_split == true)
+            m_splitMode = line;
+        return;
+    case Answer::SplitPassband:
+        passband();  // checked; the dial judges a split signal by its mode alone
+        return;
     case Answer::Setting:
         return;
-    case Answer::Passband: {
-        bool ok = false;
-        const qlonglong hz = line.toLongLong(&ok);
-        if (!ok)
-            failGarbage(line);
-        // 0 is Hamlib's "the mode's normal width"; a negative one is no width.
-        if (hz > 0 && hz <= std::numeric_limits<int>::max())
-            m_passbandHz = int(hz);
-        return;
     }
+}
+
+void RigctldSource::takeRefusal(Answer owed, const QByteArray &line)
+{
+    // No second line follows a refused first one.
+    const auto dropSecondLine = [&](Answer second) {
+        if (!m_owed.empty() && m_owed.front().answer == second)
+            m_owed.pop_front();
+    };
+    bool ok = false;
+    const int code = line.mid(5).toInt(&ok);
+    const bool lacking = ok && (code == hamlib::kNotAvailable || code == kNotImplemented);
+    const auto refusedExtra = [&](Extra extra) {
+        // The radio lacks it: not asked again on this connection, quietly.
+        // Any other refusal (the radio did not answer this once) leaves
+        // what was read of it before.
+        if (lacking)
+            m_lacking[extra] = true;
+    };
+    switch (owed) {
+    case Answer::CheckVfo:
+        m_vfoMode = false;
+        return;
+    case Answer::Frequency:
+        m_readingRefused = true;
+        return;
+    case Answer::Mode:
+        m_readingRefused = true;
+        m_mode.reset();
+        m_passbandHz.reset();
+        dropSecondLine(Answer::Passband);
+        return;
+    case Answer::Split:
+        dropSecondLine(Answer::TransmitVfo);
+        refusedExtra(AskSplit);
+        if (lacking) {
+            m_split.reset();  // and so never i nor x
+            m_splitHz.reset();
+            m_splitMode.reset();
+        }
+        return;
+    case Answer::Ptt:
+        refusedExtra(AskPtt);
+        if (lacking)
+            m_ptt.reset();
+        return;
+    case Answer::Xit:
+        refusedExtra(AskXit);
+        if (lacking)
+            m_xitHz.reset();
+        return;
+    case Answer::Rit:
+        refusedExtra(AskRit);
+        if (lacking)
+            m_ritHz.reset();
+        return;
+    case Answer::SplitFrequency:
+        refusedExtra(AskSplitFrequency);
+        return;
+    case Answer::SplitMode:
+        dropSecondLine(Answer::SplitPassband);
+        refusedExtra(AskSplitMode);
+        return;
+    case Answer::Passband:
+    case Answer::TransmitVfo:
+    case Answer::SplitPassband:
+    case Answer::Setting:
+        return;
     }
 }
 
@@ -425,12 +742,29 @@ RigctldSource::Wait RigctldSource::waitForBytes(Clock::time_point deadline)
         return Wait::TimedOut;
     // Qt waits in whole milliseconds; round up so the bound is never cut short.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left);
-    if (m_socket.waitForReadyRead(int(ms.count())))
+    if (m_socket.waitForReadyRead(int(ms.count()))) {
+        acknowledgeAtOnce();
         return Wait::Again;
+    }
     if (m_socket.error() != QAbstractSocket::SocketTimeoutError
         || m_socket.state() != QAbstractSocket::ConnectedState)
         return Wait::Closed;
     return Clock::now() < deadline ? Wait::Again : Wait::TimedOut;
+}
+
+// rigctld writes each answer as it has it, and the kernel holds a small one
+// back while the one before is not acknowledged (Nagle's rule); Linux
+// acknowledges after up to 40 ms unless told otherwise. So when rigctld reads
+// the radio for one question and answers the next from its cache, that answer
+// came 40 ms late (measured: "i", "f", "m" to rigctld 4.5.4 -m 1003 took 131
+// ms where the line took 91). Asking for the acknowledgement at once after
+// every read removes that.
+void RigctldSource::acknowledgeAtOnce()
+{
+#ifdef Q_OS_LINUX
+    const int on = 1;
+    ::setsockopt(int(m_socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
 }
 
 SourceError RigctldSource::lost() const
@@ -453,13 +787,46 @@ void RigctldSource::failUnasked(const QByteArray &bytes)
                                QString::number(kDefaultRigctldPort)));
 }
 
-void RigctldSource::failGarbage(const QByteArray &line)
+void RigctldSource::failGarbage(Answer owed, const QByteArray &line)
 {
+    QString expected;
+    switch (owed) {
+    case Answer::CheckVfo:
+        expected = tr("0 or 1 (whether it wants a VFO named)");
+        break;
+    case Answer::Frequency:
+    case Answer::SplitFrequency:
+        expected = tr("a frequency");
+        break;
+    case Answer::Mode:
+    case Answer::SplitMode:
+        expected = tr("a mode");
+        break;
+    case Answer::Passband:
+    case Answer::SplitPassband:
+        expected = tr("a passband");
+        break;
+    case Answer::Split:
+        expected = tr("whether split is on");
+        break;
+    case Answer::TransmitVfo:
+        expected = tr("a VFO's name");
+        break;
+    case Answer::Ptt:
+        expected = tr("whether the radio transmits");
+        break;
+    case Answer::Xit:
+    case Answer::Rit:
+        expected = tr("the clarifier's offset");
+        break;
+    case Answer::Setting:
+        expected = tr("the result of a setting");
+        break;
+    }
     dropConnection();
     throw SourceError(tr("The program listening at %1 does not answer as rigctld does: where "
-                         "rigctld sends a frequency or a mode it sent \"%2\".\n\nCheck that the "
-                         "port is the one rigctld listens on (%3 unless started with -t), then "
-                         "start Tunemark again.")
-                          .arg(m_address.text, shown(firstLine(line)),
+                         "rigctld sends %2 it sent \"%3\".\n\nCheck that the port is the one "
+                         "rigctld listens on (%4 unless started with -t), then start Tunemark again.")
+                          .arg(m_address.text, expected, shown(firstLine(line)),
                                QString::number(kDefaultRigctldPort)));
 }

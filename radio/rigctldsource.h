@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QTcpSocket>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -33,17 +34,44 @@ std::optional<RigctldAddress> readRigctldAddress(const QString &text);
 QString rigctldModeName(const QByteArray &name);
 
 // The radio's status through Hamlib's rigctld, over TCP, with its text
-// protocol: "f" (frequency in Hz) and "m" (mode and passband) to read it, and
-// "F" and "M" only to carry out what another program asked (tune()).
-// A daemon started with --vfo wants the VFO named in every command; open()
-// asks "\chk_vfo" and then says "f currVFO", "m currVFO".
+// protocol: "f" (frequency in Hz) and "m" (mode and passband) in every poll,
+// and, to tell where the radio transmits, "s" (split and the transmit VFO),
+// "t" (PTT), "z" (XIT), "j" (RIT) and, while split is on, "i" and "x" (the
+// transmit frequency and mode). "F" and "M" are sent only to carry out what
+// another program asked (tune()). A daemon started with --vfo wants the VFO
+// named in every command; open() asks "\chk_vfo" and then says "f currVFO",
+// "s currVFO", ... (rigctld 4.5.4 takes currVFO in each of them).
 //
-// Each poll writes both questions and waits for both answers for at most
-// kPollBound, the bound of the serial poll. Answers that come later are owed:
-// the next poll sends nothing new and waits for them instead, so the daemon is
-// never asked faster than it answers, and when they arrive they are used like
-// a late serial answer. "RPRT -n" (the radio behind rigctld did not answer) is
-// a poll without an answer.
+// What each question costs: with the FT-1000D (rigctld 4.5.4, -m 1003,
+// measured on ft1000d-sim at 4800 bit/s), f, m, s and t are answered from
+// rigctld's own cache, which it keeps for 500 ms; when it has run out, f and
+// m each read the VFO data (90 ms of line), s and t the status flags (28 ms).
+// i, j and z read the VFO data every time (90 ms), x the flags and the VFO
+// data (118 ms). So every poll asks f and m, s and t every third tick, and at
+// most one of i, j, x, z (the one longest due: z every second, i every second
+// while split is on, j and x every two seconds), last, so that its answer
+// never holds up the frequency.
+//
+// Each poll waits for the frequency (and for what is not known yet on this
+// connection: the mode, split, XIT) for at most kPollBound, the bound of the
+// serial poll, and returns the reading as soon as that is in: the rest of the
+// answers may still be on their way. Answers that come later are owed: the
+// next poll sends nothing new until they are in, so the daemon is never asked
+// faster than it answers; a reading that came late is returned by the poll
+// that takes it, like a late serial answer, and a poll that finds only the
+// rest of an earlier batch owed takes it and goes on to ask its own. "RPRT -n"
+// to f or m (the radio behind rigctld did not answer) is a poll without an
+// answer; to any other question it is no answer to that one, and the reading
+// goes on without it. A question that the daemon's radio lacks ("RPRT -11",
+// as rigctld 4.5.4 answers j and z for an FT-817 and t for its dummy radio) is
+// not asked again on this connection.
+//
+// Where the radio transmits (RadioStatus::transmitter) is told only from what
+// was read on this connection: with split on, the transmit frequency from an
+// "i" asked after split was seen on, and nothing until then (never a guess,
+// nor VFO B as it was before split went off); with split off, the frequency
+// listened on plus the XIT. rigctld 4.5.4 answers i even with split off (VFO
+// B's frequency, or 0), which says nothing of where the radio transmits.
 //
 // rigctld's own ways with a radio that does not answer (Hamlib 4.5.4): it
 // answers "RPRT -5" once, then closes the connection some 12 s later, and on
@@ -76,8 +104,8 @@ public:
     static constexpr std::chrono::milliseconds kRetryPause{100};
     // A connection the daemon closed is made again at most this often.
     static constexpr std::chrono::milliseconds kReconnectInterval{1000};
-    // rigctld's longest answer line to these questions is a mode name or a
-    // frequency in Hz; a line this long is not one of them.
+    // rigctld's longest answer line to these questions is a mode name, a VFO
+    // name or a frequency in Hz; a line this long is not one of them.
     static constexpr qsizetype kMaxLineLength = 256;
     // What Qt may hold from the daemon between two polls: a daemon that floods
     // us fills this and then waits in its own socket.
@@ -92,8 +120,10 @@ public:
     bool isOpen() const override;
     std::optional<RadioStatus> poll() override;
     void runOn(QThread *thread) override { m_socket.moveToThread(thread); }
-    // rigctld's own "F" and "M", between polls: the daemon's answer, or
-    // kTimedOut when answers are still owed or none came within kPollBound.
+    // rigctld's own "F" and "M", between polls, once the answers still owed
+    // to a poll are in (waited for at most kPollBound): the daemon's answer,
+    // or kTimedOut when those did not come or the setting's own did not
+    // within kPollBound.
     int tune(const TuneRequest &request) override;
     QString place() const override;
 
@@ -105,7 +135,33 @@ public:
     QByteArray sent() const;
 
 private:
-    enum class Answer { CheckVfo, Frequency, Mode, Passband, Setting };
+    enum class Answer {
+        CheckVfo,
+        Frequency, Mode, Passband,                    // f, m
+        Split, TransmitVfo,                           // s
+        Ptt,                                          // t
+        Xit, Rit,                                     // z, j
+        SplitFrequency, SplitMode, SplitPassband,     // i, x
+        Setting,                                      // F, M
+    };
+    // What the poll's reading waits for.
+    enum class Need {
+        None,
+        // Until the bound: the mode, split and PTT once known on this
+        // connection, so that a reading comes whole when the daemon answers
+        // in time, and with what was read a tick before when it does not.
+        Wanted,
+        // Without it there is no reading: the frequency, and what is not
+        // known yet on this connection (the mode, split, XIT).
+        Needed,
+    };
+    struct Owed
+    {
+        Answer answer;
+        Need need = Need::None;
+    };
+    // The questions besides f and m, in the order they are asked when due together.
+    enum Extra : std::size_t { AskSplit, AskPtt, AskXit, AskSplitFrequency, AskSplitMode, AskRit, kExtras };
 
     enum class Reach {
         Connected,            // the \chk_vfo answer is in, or still owed on an open connection
@@ -113,24 +169,36 @@ private:
         Unreachable,          // nothing took the connection: m_connectError says why
     };
     enum class Wait { Again, TimedOut, Closed };
+    using TimePoint = std::chrono::steady_clock::time_point;
 
     // Connects and asks \chk_vfo, waiting for its answer until answerBound.
     Reach connect(std::chrono::milliseconds connectBound, std::chrono::milliseconds answerBound);
     // False when the connection is closed.
     bool send(const QByteArray &commands);
+    // Sends this tick's questions; false when the connection is closed.
+    bool ask(TimePoint now);
+    bool isDue(Extra extra, TimePoint now) const;
     // Takes the complete lines waiting, each as the answer owed first, until
     // nothing is owed or no whole line is waiting. Throws on what rigctld never sends.
     void takeLines();
     void takeLine(const QByteArray &line);
+    void takeRefusal(Answer owed, const QByteArray &line);
+    // Whether every answer the reading needs is in (with all it wants, or not).
+    bool readingIsIn(bool withWanted = false) const;
+    // The reading of the questions sent last, once: nothing when f or m was refused.
+    std::optional<RadioStatus> deliver();
+    std::optional<Transmitter> transmitter(double listeningHz, const QString &listeningMode) const;
     // Waits for more bytes until the deadline.
-    Wait waitForBytes(std::chrono::steady_clock::time_point deadline);
-    // Takes answers until nothing is owed (Again), the deadline passes with
-    // some still owed (TimedOut), or the connection closes first (Closed: it
-    // is dropped).
-    Wait waitForOwed(std::chrono::steady_clock::time_point deadline);
+    Wait waitForBytes(TimePoint deadline);
+    // Takes answers until nothing is owed (or, untilReading, until the reading
+    // is in with all it wants): Again; the deadline passes first: TimedOut; or
+    // the connection closes first: Closed (it is dropped).
+    Wait waitForOwed(TimePoint deadline, bool untilReading = false);
+    // Lets the kernel acknowledge what came at once (see the definition).
+    void acknowledgeAtOnce();
     void dropConnection();
     SourceError lost() const;
-    [[noreturn]] void failGarbage(const QByteArray &line);
+    [[noreturn]] void failGarbage(Answer owed, const QByteArray &line);
     [[noreturn]] void failUnasked(const QByteArray &bytes);
 
     RigctldAddress m_address;
@@ -140,15 +208,30 @@ private:
     // must not grow the program.
     std::set<QByteArray> m_asked;
     bool m_vfoMode = false;
-    std::chrono::steady_clock::time_point m_lastConnect;
+    TimePoint m_lastConnect;
     QAbstractSocket::SocketError m_connectError = QAbstractSocket::UnknownSocketError;
     QString m_connectReason;
 
-    std::deque<Answer> m_owed;
-    // The answers gathered for the questions sent last.
-    std::optional<double> m_hz;
-    QByteArray m_mode;
-    std::optional<int> m_passbandHz;
-    bool m_refused = false;  // an RPRT came instead of an answer
+    std::deque<Owed> m_owed;
     int m_setResult = 0;     // the RPRT of the last F or M
+
+    // The reading of the questions sent last: its frequency, whether f or m
+    // was refused, whether a poll has returned it.
+    std::optional<double> m_hz;
+    bool m_readingRefused = false;
+    bool m_delivered = true;
+
+    // What was last read on this connection; nothing until it is.
+    std::optional<QByteArray> m_mode;
+    std::optional<int> m_passbandHz;
+    std::optional<bool> m_split;
+    // Read since split was last seen on: VFO B's frequency and mode.
+    std::optional<double> m_splitHz;
+    std::optional<QByteArray> m_splitMode;
+    std::optional<bool> m_ptt;
+    std::optional<int> m_xitHz;
+    std::optional<int> m_ritHz;
+    // When each extra question was last asked, and those the daemon's radio lacks.
+    std::array<std::optional<TimePoint>, kExtras> m_extraAskedAt;
+    std::array<bool, kExtras> m_lacking{};
 };

@@ -2,13 +2,17 @@
 
 // Something listening where rigctld should be that answers badly: late, a
 // byte at a time, with garbage, with a line that never ends or with lines that
-// never stop. It runs on a thread of its own, since the program under test
-// waits for its answers on the window thread.
+// never stop; or right, with answers a test sets (setAnswer) to play a radio
+// in split, with XIT, or without split or a clarifier. It runs on a thread of
+// its own, since the program under test waits for its answers on the window
+// thread.
 
 #include <QtGlobal>
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,6 +26,7 @@ class FakeDaemon
 {
 public:
     enum class Kind {
+        Answering,     // the answers of the table below, each after its own delay
         Refusing,      // "RPRT -5" to every question: the radio behind it is silent
         Late,          // right answers, each after a delay
         Trickling,     // right answers, a byte at a time
@@ -65,6 +70,22 @@ public:
     quint16 port() const { return m_port; }
     // Frequency questions received so far.
     int frequencyQuestions() const { return m_frequencyQuestions; }
+    // Questions received so far whose first word is `command` ("s", "i", ...).
+    int questions(const std::string &command) const
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_questions.find(command);
+        return found == m_questions.end() ? 0 : found->second;
+    }
+    // What the daemon answers to a question from now on (whole lines, each
+    // ending in a line end; "RPRT -11\n" to refuse it), after `delay`. Its
+    // first word names the question; the rest (currVFO) is not looked at.
+    void setAnswer(const std::string &command, const std::string &text,
+                   std::chrono::milliseconds delay = std::chrono::milliseconds{0})
+    {
+        const std::lock_guard lock(m_mutex);
+        m_answers[command] = {text, delay};
+    }
     // Connections taken so far.
     int connections() const { return m_connections; }
 
@@ -173,9 +194,18 @@ private:
             return true;
         if (line == "\\chk_vfo")
             return say(fd, "0\n");
-        const bool frequency = line == "f";
+        const std::string command = line.substr(0, line.find(' '));
+        const bool frequency = command == "f";
         if (frequency)
             ++m_frequencyQuestions;
+        Answer reply;
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_questions[command];
+            const auto found = m_answers.find(command);
+            if (found != m_answers.end())
+                reply = found->second;
+        }
         if (m_kind == Kind::DropsWhenSilent && first) {
             if (!frequency)
                 return true;  // the mode question waits, unanswered
@@ -189,8 +219,16 @@ private:
             return say(fd, "RPRT -5\n");
         if (m_kind == Kind::Garbage)
             return say(fd, frequency ? "HTTP/1.1 400 Bad Request\n" : "\n");
-        return answer(fd, frequency ? "14074000\n" : "CW\n500\n");
+        if (m_kind == Kind::Answering)
+            return pause(reply.delay) && say(fd, reply.text);
+        return answer(fd, reply.text);
     }
+
+    struct Answer
+    {
+        std::string text = "RPRT -11\n";  // a question the table does not know
+        std::chrono::milliseconds delay{0};
+    };
 
     Kind m_kind;
     std::chrono::milliseconds m_delay;
@@ -199,5 +237,13 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_frequencyQuestions{0};
     std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    // An FT-1000D on 14.074 MHz CW, split off, clarifier off, receiving, as
+    // rigctld 4.5.4 -m 1003 answers for it.
+    std::map<std::string, Answer> m_answers{
+        {"f", {"14074000\n"}}, {"m", {"CW\n500\n"}}, {"s", {"0\nVFOA\n"}}, {"t", {"0\n"}},
+        {"j", {"0\n"}},        {"z", {"0\n"}},        {"i", {"0\n"}},        {"x", {"\n0\n"}},
+    };
+    std::map<std::string, int> m_questions;
     std::thread m_thread;
 };

@@ -51,10 +51,11 @@ bool tickFor(Station &station, int ms, const std::function<bool()> &until = {}, 
     return !until;
 }
 
-// Every line sent must be one of rigctld's read-only questions.
+// Every line sent must be one of rigctld's read-only questions: the
+// frequency, the mode, split, PTT, RIT, XIT, the transmit frequency and mode.
 void verifyOnlyReads(const QByteArray &sent)
 {
-    static const QRegularExpression readOnly(QStringLiteral(R"(^(\\chk_vfo|[fm]( currVFO)?)$)"));
+    static const QRegularExpression readOnly(QStringLiteral(R"(^(\\chk_vfo|[fmstjzix]( currVFO)?)$)"));
     const QList<QByteArray> lines = sent.split('\n');
     QVERIFY2(sent.endsWith('\n'), sent.constData());
     for (const QByteArray &line : lines.first(lines.size() - 1))
