@@ -1,6 +1,11 @@
 #pragma once
 
+#include "ft1000d.h"
+
+#include <QByteArray>
+
 #include <chrono>
+#include <optional>
 
 // What the radio's poll remembers from one tick to the next: where in the far
 // end's stream of records the next byte falls. The FT-1000D answers every
@@ -40,4 +45,29 @@ struct PollMemory
     // waited for kRestOfRecordPatience from then at least, also from a radio
     // never heard yet.
     Clock::time_point askedAt = Clock::time_point::min();
+
+    // The transmitter: besides the status record, the poll asks for the
+    // radio's status flags and, while split is on, its VFO data (pollstatus.h
+    // says when and how they are framed).
+    enum class Extra { None, Flags, VfoData };
+    // Whether to ask for them on this connection: the serial source does; a
+    // radio that never answers them is no longer asked.
+    bool readsTransmitter = false;
+    // The request for them written and its answer not yet taken, and when.
+    Extra extraOwed = Extra::None;
+    Clock::time_point extraAskedAt = Clock::time_point::min();
+    // Requests for them in a row of which nothing came, and when the next
+    // may be written after such a one.
+    int extrasUnanswered = 0;
+    Clock::time_point extrasFrom = Clock::time_point::min();
+    // What they last said, and when it was read. The VFO data is dropped when
+    // split goes off, so that split on again starts from not knowing.
+    std::optional<Ft1000dFlags> flags;
+    Clock::time_point flagsReadAt = Clock::time_point::min();
+    std::optional<QByteArray> vfoData;
+    Clock::time_point vfoDataReadAt = Clock::time_point::min();
+    // Where the radio listened (10 Hz steps) when the VFO data was read, and
+    // in the newest record read.
+    long long listeningAtVfoData = -1;
+    long long listening = -1;
 };

@@ -1,8 +1,13 @@
 #include "pollstatus.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
+
+using Clock = PollMemory::Clock;
+using Extra = PollMemory::Extra;
 
 // Counts the bytes waiting, and notes when new ones came.
 qint64 countWaiting(SerialLink &link)
@@ -31,6 +36,43 @@ void startProving(PollMemory &poll)
     poll.tailOwed = 0;
 }
 
+long long tenHzSteps(double frequencyMHz)
+{
+    return std::llround(frequencyMHz * 1e5);
+}
+
+int answerLength(Extra extra)
+{
+    return extra == Extra::Flags ? kFlagsLength : kVfoDataLength;
+}
+
+// The VFO data while it still tells which VFO is the other one: the radio
+// listens on one of them, or where it listened when the data was read (a
+// memory channel). A VFO retuned since, or another one chosen, makes it
+// stale until it is read again.
+std::optional<QByteArrayView> vfoDataThatFits(const PollMemory &poll, long long listening)
+{
+    if (!poll.vfoData)
+        return std::nullopt;
+    const QByteArrayView data(*poll.vfoData);
+    const long long a = tenHzSteps(decodeStatus(data.first(kReplyLength)).frequencyMHz);
+    const long long b = tenHzSteps(decodeStatus(data.sliced(kReplyLength)).frequencyMHz);
+    if (listening == a || listening == b || listening == poll.listeningAtVfoData)
+        return data;
+    return std::nullopt;
+}
+
+// A status record read: notes where the radio listens, and adds what the
+// flags and the VFO data tell of the transmitter.
+RadioStatus readRecord(PollMemory &poll, QByteArrayView record)
+{
+    RadioStatus status = decodeStatus(record);
+    poll.listening = tenHzSteps(status.frequencyMHz);
+    if (poll.readsTransmitter && poll.flags)
+        status.transmitter = transmitterOf(status, record, poll.flags, vfoDataThatFits(poll, poll.listening));
+    return status;
+}
+
 // The count at which the oldest owed record is whole in the buffer (behind
 // the tail of a cut one), or at which that tail has all come when no answer
 // is owed.
@@ -53,12 +95,13 @@ std::optional<RadioStatus> takeRecords(SerialLink &link)
     poll.tailOwed -= int(at);
     std::optional<RadioStatus> newest;
     while (poll.answersOwed > 0 && bytes.size() - at >= kReplyLength) {
-        newest = decodeStatus(QByteArrayView(bytes).sliced(at, kReplyLength));
-        if (!isRecordTheRadioCanSend(*newest)) {
+        const QByteArrayView record = QByteArrayView(bytes).sliced(at, kReplyLength);
+        if (!isRecordTheRadioCanSend(decodeStatus(record))) {
             // Not read from where a record begins: the count is out of step.
             startProving(poll);
             return std::nullopt;
         }
+        newest = readRecord(poll, record);
         at += kReplyLength;
         --poll.answersOwed;
     }
@@ -153,14 +196,13 @@ PollOutcome takeProof(SerialLink &link, int counter)
     poll.answersOwed = 0;
     if (bytes.size() != kReplyLength)
         return framingFault(link, counter);  // more came between the count and the take
-    const RadioStatus status = decodeStatus(bytes);
-    if (!isRecordTheRadioCanSend(status))
+    if (!isRecordTheRadioCanSend(decodeStatus(bytes)))
         return framingFault(link, counter);
     if (++poll.provenInARow < kProofsInARow)
         return {std::nullopt, counter};
     poll.proving = false;
     poll.provenInARow = 0;
-    return {status, counter};
+    return {readRecord(poll, bytes), counter};
 }
 
 // Watches, within one bound, for the answer to the request written at
@@ -191,6 +233,119 @@ PollOutcome watchForProof(SerialLink &link)
         const auto slotsPassed = (link.now() - start) / kQuerySlot;
         counter = static_cast<int>(std::clamp<std::int64_t>(slotsPassed, counter, kQueryBound));
     }
+}
+
+// ---------------------------------------------------------------------------
+// The flags and the VFO data
+// ---------------------------------------------------------------------------
+
+// Which of them is due now, if any may be asked (pollstatus.h says when).
+Extra extraDue(const PollMemory &poll, Clock::time_point now)
+{
+    if (!poll.readsTransmitter || poll.proving || poll.answersOwed > 0 || poll.tailOwed > 0
+        || poll.extraOwed != Extra::None || now < poll.extrasFrom)
+        return Extra::None;
+    if (poll.flags && poll.flags->split && (!poll.vfoData || now >= poll.vfoDataReadAt + kVfoDataEvery))
+        return Extra::VfoData;
+    if (!poll.flags || now >= poll.flagsReadAt + kFlagsEvery)
+        return Extra::Flags;
+    return Extra::None;
+}
+
+enum class ExtraWatch {
+    Taken,    // read
+    Fault,    // not framed: nothing of it read, and the poll proves
+    Waiting,  // not yet all in, or the quiet behind it not yet seen
+};
+
+ExtraWatch extraFault(PollMemory &poll)
+{
+    poll.extraOwed = Extra::None;
+    startProving(poll);
+    return ExtraWatch::Fault;
+}
+
+// Takes the answer that came as exactly its length, with quiet behind it.
+ExtraWatch takeExtra(SerialLink &link)
+{
+    PollMemory &poll = link.poll;
+    const QByteArray bytes = link.takeAll();
+    poll.heldBytes = 0;
+    poll.lastTaken = link.now();
+    const Extra extra = poll.extraOwed;
+    if (bytes.size() != answerLength(extra))
+        return extraFault(poll);  // more came between the count and the take
+    if (extra == Extra::VfoData) {
+        const QByteArrayView data(bytes);
+        for (const QByteArrayView record : {data.first(kReplyLength), data.sliced(kReplyLength)}) {
+            if (!isRecordTheRadioCanSend(decodeStatus(record)))
+                return extraFault(poll);
+        }
+        poll.vfoData = bytes;
+        poll.vfoDataReadAt = link.now();
+        poll.listeningAtVfoData = poll.listening;
+    } else {
+        poll.flags = decodeFlags(bytes);
+        poll.flagsReadAt = link.now();
+        if (!poll.flags->split)
+            poll.vfoData.reset();
+    }
+    poll.extraOwed = Extra::None;
+    poll.extrasUnanswered = 0;
+    return ExtraWatch::Taken;
+}
+
+// Watches for the owed answer until deadline: exactly its length from the
+// request on, none of it before the request can have reached the radio, then
+// the line quiet for kQuietGap.
+ExtraWatch watchExtra(SerialLink &link, Clock::time_point deadline)
+{
+    PollMemory &poll = link.poll;
+    const qint64 length = answerLength(poll.extraOwed);
+    for (;;) {
+        const qint64 count = countWaiting(link);
+        const auto now = link.now();
+        if (count > length || (count > 0 && now < poll.extraAskedAt + kEarliestAnswerByte))
+            return extraFault(poll);
+        if (count == length && now >= poll.lastHeard + kQuietGap)
+            return takeExtra(link);
+        if (now >= deadline)
+            return ExtraWatch::Waiting;
+        link.waitForBytes(count == length ? std::min(poll.lastHeard + kQuietGap, deadline) : deadline);
+    }
+}
+
+void askExtra(SerialLink &link, Extra extra)
+{
+    PollMemory &poll = link.poll;
+    link.write(extra == Extra::Flags ? kFlagsRequest : kVfoDataRequest);
+    poll.extraOwed = extra;
+    poll.extraAskedAt = link.now();
+}
+
+// A request for the flags or the VFO data is owed: reads its answer, or gives
+// it up. True when the poll goes on to the status (read, or given up and to be
+// proved); false when this tick ends without a reading.
+bool settleExtra(SerialLink &link, qint64 waiting)
+{
+    PollMemory &poll = link.poll;
+    const auto now = link.now();
+    if (waiting == 0 && now >= poll.extraAskedAt + kExtraPatience) {
+        // Nothing of it came: should it come after all, it must not be taken
+        // for a record. Ask it again only after a pause that grows while
+        // such requests go unanswered.
+        const int unanswered = std::min(++poll.extrasUnanswered, 8);
+        poll.extrasFrom = now + std::min<Clock::duration>(kFlagsEvery * (1 << (unanswered - 1)), kLongestExtraPause);
+        extraFault(poll);
+        return true;
+    }
+    if (waiting > 0 && now >= std::max(poll.lastHeard, poll.extraAskedAt) + kRestOfRecordPatience) {
+        // It stopped part-way and the line has been quiet since: lost.
+        dropWaiting(link);
+        extraFault(poll);
+        return true;
+    }
+    return watchExtra(link, now + kQuerySlot * kQueryBound) == ExtraWatch::Taken;
 }
 
 // A poll while the count is not known to be in step (see pollstatus.h).
@@ -231,6 +386,12 @@ PollOutcome pollStatusCounted(SerialLink &link)
     if (const auto seenQuiet = poll.lastTaken + kQuietGap; link.now() < seenQuiet)
         link.sleepUntil(seenQuiet);
     qint64 waiting = countWaiting(link);
+    const bool extraWasOwed = poll.extraOwed != Extra::None;
+    if (extraWasOwed) {
+        if (!settleExtra(link, waiting))
+            return {std::nullopt, 0};
+        waiting = countWaiting(link);
+    }
     if (poll.proving)
         return provingPoll(link, waiting);
 
@@ -265,5 +426,15 @@ PollOutcome pollStatusCounted(SerialLink &link)
     if (poll.answersOwed == 0)
         poll.askedAt = link.now();
     poll.answersOwed = std::min(poll.answersOwed + 1, kMostAnswersOwed);
-    return waitForRecord(link);
+    PollOutcome outcome = waitForRecord(link);
+    // The line is free until the next tick: its time carries the answer to
+    // the flags or the VFO data (one of them a poll, so that no poll spends
+    // two quiet gaps). Bytes right behind the record belong to it: asked only
+    // once the line shows its quiet behind it.
+    if (const Extra extra = extraDue(poll, link.now()); outcome.status && !extraWasOwed && extra != Extra::None) {
+        link.sleepUntil(poll.lastTaken + kQuietGap);
+        if (countWaiting(link) == 0)
+            askExtra(link, extra);
+    }
+    return outcome;
 }

@@ -41,6 +41,23 @@ constexpr int kProofsInARow = 2;
 // forgiven anyway once it has been quiet for kRestOfRecordPatience.
 constexpr int kMostAnswersOwed = 64;
 
+// The transmitter. Where the radio transmits is told by its status flags
+// (split, transmitting) and, while split is on, by its VFO data (the other
+// VFO's record). The flags are asked this long after they were last read at
+// the soonest; since a poll that reads one such answer asks for none, that is
+// every other tick, and split coming or going shows within about 0.3 s...
+constexpr std::chrono::milliseconds kFlagsEvery{100};
+// ...and the VFO data (85 ms of the line, request and answer) this often while
+// split is on, and at once when split comes on.
+constexpr std::chrono::milliseconds kVfoDataEvery{1000};
+// A flags or VFO data request of which not one byte came in this long is
+// given up (the radio did not take it, or a byte of it was lost on the line).
+constexpr std::chrono::milliseconds kExtraPatience{300};
+// After such a request the next one waits kFlagsEvery, doubled for each one
+// in a row that went unanswered, up to this: a radio that never answers them
+// costs a few readings now and then, never the frequency.
+constexpr std::chrono::milliseconds kLongestExtraPause{5000};
+
 struct PollOutcome
 {
     std::optional<RadioStatus> status;  // nothing when no whole record came in time
@@ -128,13 +145,47 @@ struct PollOutcome
 // noise could not be told from it. The receive buffer never holds more than
 // kReceiveBufferSize bytes, and the look sleeps between two counts.
 //
+// The flags and the VFO data (when link.poll.readsTransmitter). Their answers
+// (5 and 32 bytes) carry little that can be checked (the flags nothing at
+// all), so they are asked only where the count is known to be in step and
+// nothing else is owed, and read only as a proof is read:
+// - a request for one is written after a status record was read by the count
+//   and the line was then quiet for kQuietGap, with nothing owed, nothing
+//   waiting, not proving and no such answer read in the same poll; the flags
+//   every kFlagsEvery (and after the first record of a connection), the VFO data
+//   instead while the flags say split and kVfoDataEvery has passed since it
+//   was last read. The flags' exchange (10 bytes, 23 ms of line) fits in the
+//   time between two ticks; the VFO data's (37 bytes, 85 ms) does not, so the
+//   poll that reads it runs past its tick: with split on, about one reading a
+//   second fewer;
+// - while it is owed, nothing else is asked: the next poll first watches for
+//   it (within the bound) and reads it only when exactly its length came, none
+//   of it before the request can have reached the radio, and the line has
+//   then been quiet for kQuietGap; each of the VFO data's two records must
+//   pass the record's checks. Then the status is asked as always;
+// - more bytes than the answer, bytes too early, or a record that fails its
+//   checks: nothing of it is read, and the poll proves as after any fault;
+// - an answer that stopped part-way is given up after kRestOfRecordPatience
+//   of quiet, one of which nothing came after kExtraPatience, and the poll
+//   proves: should it come after all, it comes as bytes nobody asked for. The
+//   next request then waits (kFlagsEvery, doubled for each one in a row that
+//   went unanswered, up to kLongestExtraPause).
+// Every status record read then carries the transmitter (transmitterOf): from
+// the newest flags, and with split on from the VFO data while that still fits
+// (the radio listens on one of its VFOs, or where it listened when the data
+// was read; otherwise where it transmits is not known until read again).
+// Until the flags have been read on a connection (the first tick), a record
+// carries none, and is judged where the radio listens.
+//
 // Between two queries the wait sleeps until new bytes arrive or the bound runs
 // out, and the counter moves on to the slot the clock has reached: the slots
 // slept through would all have counted the same bytes, so the outcome is that
 // of a query in every slot, without burning a core while the radio is silent.
 // No poll takes longer than the look (at most kQuietGap + kSettleBound) and
 // one bound of 100 ms, and while proving kQuietGap more, to see the quiet
-// behind an answer whose last byte came just before the bound. The thread
+// behind an answer whose last byte came just before the bound; with the flags
+// or the VFO data owed, one bound and kQuietGap more for them, and kQuietGap
+// before another is asked. The thread
 // that polls (the source's own, never the window's) processes no events
 // during the wait.
 // Throws SerialError when the port fails.

@@ -30,6 +30,8 @@ bool SerialPollSource::reopen()
 void SerialPollSource::startAfresh()
 {
     m_link.poll = {};
+    // Where the radio transmits: its status flags and, with split on, its VFO data.
+    m_link.poll.readsTransmitter = true;
 }
 
 void SerialPollSource::close()

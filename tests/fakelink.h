@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <optional>
+
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,6 +41,13 @@ public:
         written += bytes;
         ++writes;
         queriesSinceWrite = 0;
+        if (bytes == kFlagsRequest && flagsAnswer) {
+            // As the radio answers it: behind the request's five bytes, five more.
+            const auto at = clock + 2 * kCommandLength * kByteTime;
+            const auto it = std::upper_bound(timedArrivals.begin(), timedArrivals.end(), at,
+                                             [](Clock::time_point t, const auto &a) { return t < a.first; });
+            timedArrivals.insert(it, {at, *flagsAnswer});
+        }
         if (onWrite)
             onWrite(clock);
     }
@@ -96,6 +106,9 @@ public:
     std::map<int, QByteArray> arrivalAtQuery;
     // Bytes that arrive at a time, in order.
     std::deque<std::pair<Clock::time_point, QByteArray>> timedArrivals;
+    // What the radio answers to a request for its status flags (split off,
+    // not transmitting); nothing for a radio that does not answer them.
+    std::optional<QByteArray> flagsAnswer = QByteArray(kFlagsLength, '\0');
     // Called with the clock whenever a request is written: a scripted radio.
     std::function<void(Clock::time_point)> onWrite;
 

@@ -325,7 +325,8 @@ void TestForm1::tickShowsTheFrequency()
     auto s = startForm(QStringLiteral("1"));
     s->link->arrivalAtQuery[1] = record("1115BE6800");  // 14.25 MHz, answering the request
     tickAndShow(*s->form);
-    QCOMPARE(s->link->written, QByteArray::fromHex("0000000210"));
+    // The status, then, with the line free, the status flags.
+    QCOMPARE(s->link->written, QByteArray::fromHex("0000000210" "00000000FA"));
     auto *readout = s->form->findChild<QLineEdit *>(QStringLiteral("Text1"));
     QCOMPARE(readout->text(), QStringLiteral("14.25000"));
 
@@ -363,7 +364,11 @@ void TestForm1::windowServesWhileThePollWaits()
     // A radio that takes its time: the poll is held inside its write until
     // the test lets it go (or ten seconds pass).
     QSemaphore radio;
-    s->link->onWrite = [&radio](FakeLink::Clock::time_point) { radio.tryAcquire(1, 10000); };
+    FakeLink *link = s->link;
+    s->link->onWrite = [&radio, link](FakeLink::Clock::time_point) {
+        if (link->written.endsWith(kStatusRequest))
+            radio.tryAcquire(1, 10000);
+    };
     s->link->arrivalAtQuery[1] = record("1115BE6800");
     QSignalSpy shown(&form, &Form1::tickShown);
 
@@ -386,7 +391,7 @@ void TestForm1::windowServesWhileThePollWaits()
     client.write("f\n");
     QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine(), 5000);
     QCOMPARE(client.readLine(), QByteArray("14250000\n"));
-    QCOMPARE(s->link->writes, 1);
+    QCOMPARE(s->link->written.count(kStatusRequest), 1);
 }
 
 void TestForm1::silenceIsSaidAndClearedByTheFirstAnswer()

@@ -728,6 +728,8 @@ void TestRadio::sourceGivesOnlyWhatTheRadioCanTune()
     FakeLink link;
     SerialPollSource source(link, QStringLiteral("/dev/ttyUSB0"));
     source.open();
+    // This radio answers the status request alone (the flags are read elsewhere).
+    link.poll.readsTransmitter = false;
     const QByteArray record = statusRecord(head, 0x01);
     link.arrivalAtQuery[1] = record;
     const std::optional<RadioStatus> status = source.poll();
