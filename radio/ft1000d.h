@@ -68,6 +68,8 @@ struct Ft1000dFlags
 {
     bool split = false;
     bool transmitting = false;
+
+    friend bool operator==(const Ft1000dFlags &, const Ft1000dFlags &) = default;
 };
 
 // Decodes the first flag byte; the caller passes at least kFlagsLength bytes.

@@ -64,6 +64,9 @@ struct PollMemory
     // split goes off, so that split on again starts from not knowing.
     std::optional<Ft1000dFlags> flags;
     Clock::time_point flagsReadAt = Clock::time_point::min();
+    // Flags that differ from those known, read once: taken only when the
+    // next answer says the same.
+    std::optional<Ft1000dFlags> flagsToConfirm;
     std::optional<QByteArray> vfoData;
     Clock::time_point vfoDataReadAt = Clock::time_point::min();
     // Where the radio listened (10 Hz steps) when the VFO data was read, and

@@ -247,7 +247,7 @@ Extra extraDue(const PollMemory &poll, Clock::time_point now)
         return Extra::None;
     if (poll.flags && poll.flags->split && (!poll.vfoData || now >= poll.vfoDataReadAt + kVfoDataEvery))
         return Extra::VfoData;
-    if (!poll.flags || now >= poll.flagsReadAt + kFlagsEvery)
+    if (!poll.flags || poll.flagsToConfirm || now >= poll.flagsReadAt + kFlagsEvery)
         return Extra::Flags;
     return Extra::None;
 }
@@ -285,10 +285,19 @@ ExtraWatch takeExtra(SerialLink &link)
         poll.vfoDataReadAt = link.now();
         poll.listeningAtVfoData = poll.listening;
     } else {
-        poll.flags = decodeFlags(bytes);
-        poll.flagsReadAt = link.now();
-        if (!poll.flags->split)
-            poll.vfoData.reset();
+        // Five bytes that nothing checks: a stray byte in front of an answer
+        // that lost one would read as flags. A change is taken only once two
+        // answers in a row say it.
+        const Ft1000dFlags flags = decodeFlags(bytes);
+        if (poll.flags == flags || poll.flagsToConfirm == flags) {
+            poll.flags = flags;
+            poll.flagsReadAt = link.now();
+            poll.flagsToConfirm.reset();
+            if (!flags.split)
+                poll.vfoData.reset();
+        } else {
+            poll.flagsToConfirm = flags;
+        }
     }
     poll.extraOwed = Extra::None;
     poll.extrasUnanswered = 0;
@@ -335,12 +344,14 @@ bool settleExtra(SerialLink &link, qint64 waiting)
         // for a record. Ask it again only after a pause that grows while
         // such requests go unanswered.
         const int unanswered = std::min(++poll.extrasUnanswered, 8);
-        poll.extrasFrom = now + std::min<Clock::duration>(kFlagsEvery * (1 << (unanswered - 1)), kLongestExtraPause);
+        poll.extrasFrom = now + std::min<Clock::duration>(kFirstExtraPause * (1 << (unanswered - 1)), kLongestExtraPause);
         extraFault(poll);
         return true;
     }
-    if (waiting > 0 && now >= std::max(poll.lastHeard, poll.extraAskedAt) + kRestOfRecordPatience) {
-        // It stopped part-way and the line has been quiet since: lost.
+    if (waiting > 0 && now >= std::max(poll.lastHeard, poll.extraAskedAt) + kExtraPatience) {
+        // It stopped part-way and the line has been quiet since. Its rest may
+        // only be held up; the proof that follows reads nothing until what
+        // comes is an answer alone, so it is given up sooner than a record.
         dropWaiting(link);
         extraFault(poll);
         return true;

@@ -45,18 +45,22 @@ constexpr int kMostAnswersOwed = 64;
 // (split, transmitting) and, while split is on, by its VFO data (the other
 // VFO's record). The flags are asked this long after they were last read at
 // the soonest; since a poll that reads one such answer asks for none, that is
-// every other tick, and split coming or going shows within about 0.3 s...
+// every other tick; a change is taken when two answers in a row say it, so
+// split coming or going shows within about half a second...
 constexpr std::chrono::milliseconds kFlagsEvery{100};
 // ...and the VFO data (85 ms of the line, request and answer) this often while
 // split is on, and at once when split comes on.
 constexpr std::chrono::milliseconds kVfoDataEvery{1000};
-// A flags or VFO data request of which not one byte came in this long is
-// given up (the radio did not take it, or a byte of it was lost on the line).
-constexpr std::chrono::milliseconds kExtraPatience{300};
-// After such a request the next one waits kFlagsEvery, doubled for each one
-// in a row that went unanswered, up to this: a radio that never answers them
-// costs a few readings now and then, never the frequency.
-constexpr std::chrono::milliseconds kLongestExtraPause{5000};
+// A flags or VFO data request of which not one byte came in this long, or
+// whose answer stopped part-way and the line has been quiet this long, is
+// given up (the radio did not take it, or a byte was lost on the line). Its
+// answer takes 23 ms (the flags) to 85 ms (the VFO data) and the radio's delay.
+constexpr std::chrono::milliseconds kExtraPatience{200};
+// After one of which nothing came the next waits this long, doubled for each
+// one in a row that went unanswered, up to kLongestExtraPause: a radio that
+// never answers them costs a few readings now and then, never the frequency.
+constexpr std::chrono::milliseconds kFirstExtraPause{1000};
+constexpr std::chrono::milliseconds kLongestExtraPause{30000};
 
 struct PollOutcome
 {
@@ -165,11 +169,14 @@ struct PollOutcome
 //   pass the record's checks. Then the status is asked as always;
 // - more bytes than the answer, bytes too early, or a record that fails its
 //   checks: nothing of it is read, and the poll proves as after any fault;
-// - an answer that stopped part-way is given up after kRestOfRecordPatience
-//   of quiet, one of which nothing came after kExtraPatience, and the poll
-//   proves: should it come after all, it comes as bytes nobody asked for. The
-//   next request then waits (kFlagsEvery, doubled for each one in a row that
-//   went unanswered, up to kLongestExtraPause).
+// - flags that differ from those known are taken only when the next answer
+//   (asked at once) says the same: nothing in five bytes shows a stray byte
+//   in front of an answer that lost one;
+// - an answer that stopped part-way is given up after kExtraPatience of quiet,
+//   one of which nothing came after kExtraPatience, and the poll proves:
+//   should the rest or the answer come after all, it comes as bytes nobody
+//   asked for. After one of which nothing came, the next request waits
+//   (kFirstExtraPause, doubled for each one in a row, up to kLongestExtraPause).
 // Every status record read then carries the transmitter (transmitterOf): from
 // the newest flags, and with split on from the VFO data while that still fits
 // (the radio listens on one of its VFOs, or where it listened when the data

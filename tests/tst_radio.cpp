@@ -36,6 +36,7 @@ public:
     explicit ScriptedRadio(FakeLink &link) : m_link(link)
     {
         link.onWrite = [this](Clock::time_point at) { answer(at); };
+        link.flagsAnswer.reset();  // this radio answers them itself
     }
 
     static QByteArray recordFor(int request)
@@ -56,8 +57,29 @@ public:
     // only when its latency timer runs out, every so often (0: the bytes come
     // as they cross the line).
     std::chrono::microseconds adapterLatency{};
-    int requests = 0;
+    int requests = 0;               // status requests
     Clock::time_point faultEnds{};  // when the last byte of the fault is in
+
+    // The transmitter, for a poll that asks for it: the status flags (split,
+    // transmitting) and the VFO data (VFO A as the newest status record, VFO
+    // B at 14.160 MHz USB).
+    bool split = false;
+    bool transmitting = false;
+    bool answersFlags = true;  // false: a request for them is never answered
+    int flagRequests = 0;
+    int vfoRequests = 0;
+    // One answer of these (the n-th request for them, counted together) can
+    // be cut, lengthened, delayed, paused or led by noise.
+    int faultyExtra = -1;
+    int extraKeep = -1;  // bytes of it sent (-1: all)
+    int extraMore = 0;   // bytes after it
+    std::chrono::microseconds extraLate{};
+    int extraPauseAfter = 0;
+    std::chrono::microseconds extraPause{};
+    int extraNoiseBefore = 0;  // bytes of noise on the line just before it
+    static QByteArray vfoB() { return statusRecord(17, frequencyField(14.16), 1); }
+    // Every answer the same record (the first), as a radio nobody tunes.
+    bool steady = false;
 
     // Bytes nobody asked for, on the line at a time.
     void noise(Clock::time_point at, int count)
@@ -76,8 +98,13 @@ public:
 private:
     void answer(Clock::time_point at)
     {
+        const QByteArray request5 = m_link.written.right(kCommandLength);
+        if (request5 == kFlagsRequest || request5 == kVfoDataRequest) {
+            answerExtra(at, request5 == kFlagsRequest);
+            return;
+        }
         const int request = requests++;
-        QByteArray bytes = recordFor(request);
+        QByteArray bytes = recordFor(steady ? 0 : request);
         auto start = std::max(at + 5 * kByteTime, deafUntil) + kDelay;
         if (request == faultyRequest) {
             bytes = bytes.left(keep) + QByteArray(extra, char(0xEE));
@@ -93,6 +120,35 @@ private:
             return;
         }
         put(start, bytes);
+    }
+
+    void answerExtra(Clock::time_point at, bool flags)
+    {
+        const int extra = flagRequests + vfoRequests;
+        (flags ? flagRequests : vfoRequests) += 1;
+        if (flags && !answersFlags)
+            return;
+        QByteArray bytes = flags ? QByteArray(1, char((split ? 0x01 : 0) | (transmitting ? 0x80 : 0)))
+                                       + QByteArray(kFlagsLength - 1, '\0')
+                                 : recordFor(steady ? 0 : std::max(requests - 1, 0)) + vfoB();
+        auto start = at + 5 * kByteTime + kDelay;
+        if (extra != faultyExtra) {
+            put(start, bytes);
+            return;
+        }
+        if (extraNoiseBefore > 0)
+            noise(start - kByteTime, extraNoiseBefore);
+        if (extraKeep >= 0)
+            bytes = bytes.left(extraKeep);
+        bytes += QByteArray(extraMore, char(0xEE));
+        start += extraLate;
+        if (extraPauseAfter > 0) {
+            put(start, bytes.left(extraPauseAfter));
+            put(m_lineFree + extraPause, bytes.mid(extraPauseAfter));
+        } else {
+            put(start, bytes);
+        }
+        faultEnds = std::max(faultEnds, m_lineFree);
     }
 
     // Paced bytes, behind whatever the line is still busy with.
@@ -204,6 +260,9 @@ private slots:
     void recordThatFailsItsChecksIsAFramingFault();
     void sourceGivesOnlyWhatTheRadioCanTune_data();
     void sourceGivesOnlyWhatTheRadioCanTune();
+    void transmitterIsReadBesideTheStatus();
+    void transmitterAnswerFaultsNeverShowAFalseTransmitter_data();
+    void transmitterAnswerFaultsNeverShowAFalseTransmitter();
     void radioThatStopsReadingNeverShowsTwoAnswersAsOne_data();
     void radioThatStopsReadingNeverShowsTwoAnswersAsOne();
 };
@@ -861,6 +920,186 @@ void TestRadio::decodesTheTransmitter()
         QCOMPARE(*t.frequencyMHz, txMHz);
     QCOMPARE(t.mode, txMode);
     QCOMPARE(t.clarifierHz, clarifierHz);
+}
+
+namespace {
+
+// Ticks of 100 ms against a scripted radio whose poll also asks for the
+// transmitter; what each tick read.
+std::vector<std::optional<RadioStatus>> transmitterTicks(FakeLink &link, int count,
+                                                         const std::function<void(int tick)> &before = {})
+{
+    link.poll.readsTransmitter = true;
+    std::vector<std::optional<RadioStatus>> read;
+    for (int i = 0; i < count; ++i) {
+        link.clock = std::max(link.clock, Clock::time_point{} + i * 100ms);
+        if (before)
+            before(i);
+        read.push_back(pollStatus(link));
+    }
+    return read;
+}
+
+bool isRecordSent(const ScriptedRadio &radio, double mhz)
+{
+    for (int r = 0; r < radio.requests; ++r) {
+        if (decodeStatus(ScriptedRadio::recordFor(r)).frequencyMHz == mhz)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The flags every other tick, VFO B only while split is on and at most once a
+// second, and still a reading nearly every tick: split on and transmitting,
+// then both off.
+void TestRadio::transmitterIsReadBesideTheStatus()
+{
+    FakeLink link;
+    ScriptedRadio radio(link);
+    radio.steady = true;
+    radio.split = true;
+    radio.transmitting = true;
+    int vfoRequestsWhileSplit = 0;
+    const auto read = transmitterTicks(link, 60, [&](int tick) {
+        if (tick == 30) {
+            vfoRequestsWhileSplit = radio.vfoRequests;
+            radio.split = false;
+            radio.transmitting = false;
+        }
+    });
+    int readings = 0;
+    for (int i = 0; i < int(read.size()); ++i) {
+        const auto &status = read[size_t(i)];
+        if (!status)
+            continue;
+        ++readings;
+        QVERIFY(isRecordSent(radio, status->frequencyMHz));
+        if (i <= 2) {
+            // The flags come after the first record, and are taken once two answers agree.
+            QVERIFY(!status->transmitter);
+        } else if (i >= 5 && i < 30) {
+            QVERIFY2(status->transmitter && status->transmitter->split && status->transmitter->transmitting,
+                     qPrintable(QStringLiteral("tick %1").arg(i)));
+            QCOMPARE(status->transmitter->frequencyMHz.value_or(0.0), 14.16);
+        } else if (i >= 35) {
+            QVERIFY2(status->transmitter && !status->transmitter->split && !status->transmitter->transmitting,
+                     qPrintable(QStringLiteral("tick %1").arg(i)));
+            QCOMPARE(*status->transmitter->frequencyMHz, status->frequencyMHz);
+        }
+    }
+    // VFO B once split is seen and about once a second after; none once it is off.
+    QVERIFY2(vfoRequestsWhileSplit >= 2 && vfoRequestsWhileSplit <= 4, qPrintable(QString::number(vfoRequestsWhileSplit)));
+    QCOMPARE(radio.vfoRequests, vfoRequestsWhileSplit);
+    QVERIFY2(radio.flagRequests >= 20, qPrintable(QString::number(radio.flagRequests)));
+    // Reading VFO B costs at most a reading each time.
+    QVERIFY2(readings >= 60 - vfoRequestsWhileSplit, qPrintable(QString::number(readings)));
+}
+
+void TestRadio::transmitterAnswerFaultsNeverShowAFalseTransmitter_data()
+{
+    QTest::addColumn<bool>("split");        // the radio's split (VFO B at 14.160 MHz)
+    QTest::addColumn<int>("faulty");        // which of the flags and VFO data answers (counted together)
+    QTest::addColumn<int>("keep");          // bytes of it sent (-1: all)
+    QTest::addColumn<int>("more");          // bytes after it
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("pauseAfter");    // bytes before a pause inside it (0: none)
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("noiseBefore");   // bytes of noise just before it
+    QTest::addColumn<bool>("answersFlags"); // false: the radio never answers them
+
+    // Noise starts 0xA5: read as flags it would say split and transmitting.
+    QTest::newRow("flags cut, 4 of 5") << false << 3 << 4 << 0 << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("flags 1 of 5") << false << 3 << 1 << 0 << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("flags and one byte more") << false << 3 << -1 << 1 << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("flags late 150 ms") << false << 3 << -1 << 0 << 150 << 0 << 0 << 0 << true;
+    QTest::newRow("flags late 700 ms, after it was given up") << false << 3 << -1 << 0 << 700 << 0 << 0 << 0 << true;
+    QTest::newRow("flags paused 40 ms inside") << false << 3 << -1 << 0 << 0 << 2 << 40 << 0 << true;
+    QTest::newRow("flags paused 1.5 s inside") << false << 3 << -1 << 0 << 0 << 2 << 1500 << 0 << true;
+    QTest::newRow("noise byte before the flags") << false << 3 << -1 << 0 << 0 << 0 << 0 << 1 << true;
+    QTest::newRow("noise byte before 4 of 5") << false << 3 << 4 << 0 << 0 << 0 << 0 << 1 << true;
+    QTest::newRow("flags never answered") << false << -1 << -1 << 0 << 0 << 0 << 0 << 0 << false;
+    QTest::newRow("split: VFO data cut, 20 of 32") << true << 1 << 20 << 0 << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("split: VFO data 16 of 32") << true << 1 << 16 << 0 << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("split: VFO data and 5 more") << true << 1 << -1 << 5 << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("split: VFO data paused 300 ms") << true << 1 << -1 << 0 << 0 << 20 << 300 << 0 << true;
+    QTest::newRow("split: noise before VFO data") << true << 1 << -1 << 0 << 0 << 0 << 0 << 3 << true;
+    QTest::newRow("split: VFO data late 400 ms") << true << 1 << -1 << 0 << 400 << 0 << 0 << 0 << true;
+}
+
+// Whatever goes wrong with these answers, no reading shows a split, a
+// transmitter or a transmit frequency the radio never had, the status keeps
+// coming, and the transmitter is known again soon.
+void TestRadio::transmitterAnswerFaultsNeverShowAFalseTransmitter()
+{
+    QFETCH(bool, split);
+    QFETCH(int, faulty);
+    QFETCH(int, keep);
+    QFETCH(int, more);
+    QFETCH(int, lateMs);
+    QFETCH(int, pauseAfter);
+    QFETCH(int, pauseMs);
+    QFETCH(int, noiseBefore);
+    QFETCH(bool, answersFlags);
+
+    FakeLink link;
+    ScriptedRadio radio(link);
+    // Nobody tunes the radio: with split on, the VFO data read once stays true.
+    radio.steady = split;
+    radio.split = split;
+    radio.answersFlags = answersFlags;
+    radio.faultyExtra = faulty;
+    radio.extraKeep = keep;
+    radio.extraMore = more;
+    radio.extraLate = std::chrono::milliseconds(lateMs);
+    radio.extraPauseAfter = pauseAfter;
+    radio.extraPause = std::chrono::milliseconds(pauseMs);
+    radio.extraNoiseBefore = noiseBefore;
+    constexpr int kTicks = 60;
+    const auto read = transmitterTicks(link, kTicks);
+
+    // While an answer of the radio's is held up inside, the radio answers nothing else.
+    const int faultFrom = faulty < 0 ? kTicks : 1;
+    const int faultTo = int((radio.faultEnds - Clock::time_point{}) / 100ms);
+    int readings = 0;
+    int longestGap = 0;
+    int gap = 0;
+    int lastWithoutTransmitter = -1;
+    for (int i = 0; i < kTicks; ++i) {
+        const auto &status = read[size_t(i)];
+        gap = status || (i >= faultFrom && i <= faultTo && pauseMs > 0) ? 0 : gap + 1;
+        longestGap = std::max(longestGap, gap);
+        if (!status)
+            continue;
+        ++readings;
+        QVERIFY2(isRecordSent(radio, status->frequencyMHz), qPrintable(QStringLiteral("tick %1").arg(i)));
+        if (!status->transmitter) {
+            lastWithoutTransmitter = i;
+            continue;
+        }
+        const Transmitter &t = *status->transmitter;
+        QVERIFY2(t.split == split && !t.transmitting, qPrintable(QStringLiteral("tick %1: split %2, transmitting %3")
+                                                                     .arg(i).arg(t.split).arg(t.transmitting)));
+        if (!t.frequencyMHz) {
+            lastWithoutTransmitter = i;  // split's other VFO not read yet
+            continue;
+        }
+        QCOMPARE(*t.frequencyMHz, split ? 14.16 : status->frequencyMHz);
+    }
+    // The frequency is never held up for long: the window says "No answer" after ten ticks.
+    QVERIFY2(longestGap < 10, qPrintable(QStringLiteral("%1 ticks in a row without a reading").arg(longestGap)));
+    QVERIFY2(readings >= kTicks * 2 / 3, qPrintable(QStringLiteral("%1 readings").arg(readings)));
+    if (answersFlags) {
+        // Known again soon after the fault is over (a second more after a
+        // request given up unanswered), and from then on.
+        QVERIFY2(lastWithoutTransmitter <= std::max(faultTo, 5) + int(kFirstExtraPause / 100ms) + 5,
+                 qPrintable(QStringLiteral("not known at tick %1 (fault over at %2)").arg(lastWithoutTransmitter).arg(faultTo)));
+    } else {
+        // A radio that never answers them is asked less and less often.
+        QVERIFY2(radio.flagRequests <= 8, qPrintable(QString::number(radio.flagRequests)));
+        QVERIFY(link.poll.extrasUnanswered >= 3);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRadio)
