@@ -2,13 +2,17 @@
 // per second from rigctld's dummy radio over loopback at the tick's pace (one
 // every 100 ms), the time of one read (median, p95) and the CPU it costs,
 // for Tunemark and, in the same run against the same daemon, for Hamlib's own
-// rigctl client doing the same reads. Prints figures only.
+// rigctl client doing the same reads. Then the FT-1000D's driver (rigctld -m
+// 1003) on ft1000d-sim at the radio's own line rate, split off and split on:
+// readings per second, the time of a poll, how many readings told where the
+// radio transmits, and how busy the line was. Prints figures only.
 //   bench_rigctld [SECONDS PER CLIENT, default 10]
 #include "bandrows.h"
 #include "form1.h"
 #include "qtseriallink.h"
 #include "rigctld.h"
 #include "rigctldsource.h"
+#include "simradio.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +20,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,6 +68,7 @@ struct Figures
     double seconds = 0;
     std::vector<double> readMs;
     double cpuSeconds = 0;
+    std::vector<double> pollMs;  // every call, with a reading or without
 };
 
 double quantile(std::vector<double> values, double q)
@@ -92,8 +99,11 @@ Figures atTickPace(const char *client, std::chrono::seconds span, Read read)
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QElapsedTimer clock;
         clock.start();
-        if (read()) {
-            figures.readMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        const bool fresh = read();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        figures.pollMs.push_back(ms);
+        if (fresh) {
+            figures.readMs.push_back(ms);
             ++figures.reads;
         }
     });
@@ -119,6 +129,73 @@ void countAnswers(QtMsgType type, const QMessageLogContext &context, const QStri
         return;
     }
     defaultHandler(type, context, message);
+}
+
+// The simulated radio's counters ("ok status ... requests=40 ..."), by name.
+qint64 simCounter(const QString &status, const QString &name)
+{
+    const QRegularExpression field(QStringLiteral("\\b%1=(\\d+)").arg(name));
+    const auto match = field.match(status);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// rigctld -m 1003 on ft1000d-sim: each question is CAT traffic at 4800 bit/s.
+int ft1000dDriver(std::chrono::seconds span)
+{
+    SimRadio radio;
+    if (!radio.ok()) {
+        std::fprintf(stderr, "bench_rigctld: %s\n", qPrintable(radio.problem()));
+        return 1;
+    }
+    Rigctld daemon(QStringLiteral("1003"),
+                   {QStringLiteral("-r"), radio.path(), QStringLiteral("-s"), QStringLiteral("4800")});
+    if (!daemon.ok()) {
+        std::fprintf(stderr, "bench_rigctld: %s\n", qPrintable(daemon.problem()));
+        return 1;
+    }
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(daemon.port());
+    // One byte every 11 bit times at 4800 bit/s, as the simulator paces them.
+    constexpr double kByteMs = 11.0 * 1000.0 / 4800.0;
+    std::printf("\nrigctld -m 1003 (FT-1000D) on ft1000d-sim at 4800 bit/s, %lld s each; VFO B "
+                "14.160 MHz USB\n\n",
+                qlonglong(span.count()));
+    std::printf("%-30s %10s %10s %10s %10s %8s %8s %8s\n", "Tunemark RigctldSource::poll", "readings/s",
+                "median ms", "p95 ms", "poll p95", "TX told", "CAT /s", "line %");
+    radio.command(QStringLiteral("vfob 14.160 usb"));
+    for (const bool split : {false, true}) {
+        radio.command(split ? QStringLiteral("split on") : QStringLiteral("split off"));
+        RigctldSource source(*readRigctldAddress(address), &bandCodeForFrequency);
+        source.open();
+        // What the first seconds of a connection ask (RIT, XIT, split) is
+        // not what it asks while it runs: measured after them.
+        for (int i = 0; i < 30; ++i) {
+            source.poll();
+            QThread::msleep(100);
+        }
+        const QString before = radio.ask(QStringLiteral("status"));
+        int told = 0;
+        Figures f = atTickPace(split ? "split on" : "split off", span, [&] {
+            const std::optional<RadioStatus> status = source.poll();
+            if (status && status->transmitter && status->transmitter->frequencyMHz
+                && status->transmitter->split == split)
+                ++told;
+            return status.has_value();
+        });
+        const QString after = radio.ask(QStringLiteral("status"));
+        const auto delta = [&](const char *name) {
+            return simCounter(after, QLatin1String(name)) - simCounter(before, QLatin1String(name));
+        };
+        const double busy = double(delta("tx_bytes")) * kByteMs / (f.seconds * 1000.0);
+        std::printf("%-30s %10.2f %10.1f %10.1f %10.1f %7.0f%% %8.1f %7.0f%%\n", f.client, f.reads / f.seconds,
+                    quantile(f.readMs, 0.5), quantile(f.readMs, 0.95), quantile(f.pollMs, 0.95),
+                    f.reads ? 100.0 * told / f.reads : 0.0,
+                    double(delta("requests") + delta("flag_reads")) / f.seconds, 100.0 * busy);
+    }
+    std::printf("\nreadings/s: polls that gave the frequency, one asked every 100 ms; median, p95: the\n"
+                "time of those polls; poll p95: of every poll; TX told: readings that said where the\n"
+                "radio transmits (split as set, and a transmit frequency); CAT /s: requests on the\n"
+                "line (VFO data and status flags); line %%: of the radio's time spent sending answers.\n");
+    return 0;
 }
 
 } // namespace
@@ -217,5 +294,5 @@ int main(int argc, char *argv[])
     }
     std::printf("\nTarget: one read per tick (10/s) and at most 2 %% of a core while following.\n"
                 "CPU: Tunemark's own process; for rigctl, the rigctl process(es) only.\n");
-    return 0;
+    return ft1000dDriver(span);
 }

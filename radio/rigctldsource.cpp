@@ -39,29 +39,44 @@ constexpr int kMaxOffsetHz = 1000000;
 // rigctld answers for a question the radio behind it lacks.
 constexpr int kNotImplemented = -4;
 
-// The questions asked besides f and m (RigctldSource::Extra, in that order),
-// and how often. The ticks come 100 ms apart, never exactly: a question is due
-// half a tick before its interval is up, so that "every 300 ms" is every third
+// The questions of a poll (RigctldSource::Question, in that order) and how
+// often each is asked: when due (`every` since it was last asked) if it fits
+// in what is left of the tick's line time, and once it is `latest` overdue
+// whatever the tick holds. The ticks come 100 ms apart, never exactly: a
+// question is due half a tick early, so that "every 300 ms" is every third
 // tick and not every fourth.
-struct ExtraQuestion
+struct Plan
 {
     const char *command;
     std::chrono::milliseconds every;
-    // rigctld reads the radio for it every time (the FT-1000D's VFO data): at
-    // most one such question a tick.
-    bool readsTheRadio;
+    std::chrono::milliseconds latest;
     bool whileSplit;  // asked only while split is on
 };
 using namespace std::chrono_literals;
-constexpr std::array<ExtraQuestion, 6> kExtraQuestions{{
-    {"s", 300ms, false, false},   // split: seen within some 600 ms, as rigctld's cache of it lasts 500 ms
-    {"t", 300ms, false, false},   // PTT: the status flags, cached like split
-    {"z", 1000ms, true, false},   // XIT: moves the transmit frequency
-    {"i", 1000ms, true, true},    // the transmit frequency
-    {"x", 2000ms, true, true},    // the transmit mode (the flags and the VFO data: 118 ms)
-    {"j", 2000ms, true, false},   // RIT: moves only the receiver
+constexpr std::array<Plan, 8> kPlans{{
+    {"f", 0ms, 0ms, false},          // every poll
+    {"m", 0ms, 1000ms, false},       // every poll it fits in
+    {"s", 300ms, 600ms, false},      // split: seen within some 600 ms, as rigctld's cache of it lasts 500 ms
+    {"t", 300ms, 1000ms, false},     // PTT
+    {"z", 1000ms, 2000ms, false},    // XIT: moves the transmit frequency
+    {"i", 1000ms, 2000ms, true},     // the transmit frequency
+    {"x", 2000ms, 4000ms, true},     // the transmit mode
+    {"j", 2000ms, 4000ms, false},    // RIT: moves only the receiver
 }};
 constexpr auto kDueSlack = 50ms;
+// The line time a tick may plan for: what a poll waits.
+constexpr std::chrono::milliseconds kLineBudget{100};
+// A question never answered yet may take the whole of it.
+constexpr std::chrono::milliseconds kUnheard = kLineBudget;
+// An answer this soon after the one before was not read from the radio: it
+// came from rigctld's cache (the FT-1000D's quickest read, its status flags,
+// takes 28 ms; a loopback or LAN round trip well under this).
+constexpr std::chrono::milliseconds kFromCache{15};
+// How long rigctld 4.5.4 answers f, m, s and t from its cache after reading
+// the radio for them (its default; measured: with f asked every tick, the
+// radio is read for it every sixth), and the margin kept from its end.
+constexpr std::chrono::milliseconds kRigctldCache{500};
+constexpr std::chrono::milliseconds kCacheMargin{15};
 
 // A line the operator can read: printable ASCII as it is, the rest as \xNN.
 QString shown(const QByteArray &bytes)
@@ -259,8 +274,10 @@ void RigctldSource::dropConnection()
     m_ptt.reset();
     m_xitHz.reset();
     m_ritHz.reset();
-    m_extraAskedAt.fill(std::nullopt);
+    m_lineTimes.fill({});
     m_lacking.fill(false);
+    m_answerClock.reset();
+    m_longestRead.reset();
 }
 
 bool RigctldSource::isOpen() const
@@ -269,6 +286,15 @@ bool RigctldSource::isOpen() const
 }
 
 std::optional<RadioStatus> RigctldSource::poll()
+{
+    std::optional<RadioStatus> status = takeReading();
+    // What comes before the next poll comes unwatched: how long it took is not known.
+    if (!m_owed.empty())
+        m_answerClock.reset();
+    return status;
+}
+
+std::optional<RadioStatus> RigctldSource::takeReading()
 {
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
         // The daemon closed the connection (its radio did not answer), or
@@ -308,81 +334,137 @@ std::optional<RadioStatus> RigctldSource::poll()
     return deliver();
 }
 
-bool RigctldSource::isDue(Extra extra, TimePoint now) const
+bool RigctldSource::isDue(Question question, TimePoint now) const
 {
-    const ExtraQuestion &question = kExtraQuestions[extra];
-    if (m_lacking[extra] || (question.whileSplit && m_split != true))
+    const Plan &plan = kPlans[question];
+    if (m_lacking[question] || (plan.whileSplit && m_split != true))
         return false;
-    const std::optional<TimePoint> &asked = m_extraAskedAt[extra];
-    return !asked || now - *asked >= question.every - kDueSlack;
+    const std::optional<TimePoint> &asked = m_lineTimes[question].askedAt;
+    return !asked || now - *asked >= plan.every - kDueSlack;
+}
+
+Clock::duration RigctldSource::expectedLineTime(Question question, TimePoint at) const
+{
+    const LineTime &t = m_lineTimes[question];
+    if (t.fromCache && t.readAt && at + kCacheMargin < *t.readAt + kRigctldCache)
+        return Clock::duration::zero();
+    if (t.readTime > Clock::duration::zero())
+        return t.readTime;
+    // Never seen read: as long as the longest read so far (nothing, for a
+    // daemon that answers everything at once), or a whole tick.
+    return m_longestRead.value_or(kUnheard);
+}
+
+void RigctldSource::timeAnswer(Question question, TimePoint takenAt)
+{
+    LineTime &t = m_lineTimes[question];
+    if (!m_answerClock) {
+        // Unwatched: rigctld may have read the radio for it, when is not known.
+        t.readAt.reset();
+        return;
+    }
+    // rigctld answers one question after the other: the time since the
+    // answer before is what it took for this one.
+    const Clock::duration took = takenAt - *m_answerClock;
+    m_answerClock = takenAt;
+    if (took < kFromCache) {
+        t.fromCache = true;
+    } else {
+        t.readAt = takenAt;
+        t.readTime = took;
+    }
+    m_longestRead = std::max(m_longestRead.value_or(Clock::duration::zero()),
+                             took < kFromCache ? Clock::duration::zero() : took);
 }
 
 bool RigctldSource::ask(TimePoint now)
 {
+    static_assert(kPlans.size() == kQuestions);
     m_hz.reset();
     m_readingRefused = false;
     m_delivered = false;
     const QByteArray vfo = m_vfoMode ? QByteArrayLiteral(" currVFO") : QByteArray();
-    QByteArray commands = "f" + vfo + "\nm" + vfo + '\n';
-    // The mode, once known, is waited for only until the bound: when rigctld
-    // reads it afresh it comes 90 ms after the frequency, and the one read a
-    // tick before is as new as rigctld's cache makes any of its answers.
-    const auto unlessKnown = [](bool known) { return known ? Need::Wanted : Need::Needed; };
-    m_owed = {{Answer::Frequency, Need::Needed},
-              {Answer::Mode, unlessKnown(m_mode.has_value())},
-              {Answer::Passband, unlessKnown(m_mode.has_value())}};
-
-    // The cheap ones that are due, then the one due longest of those for
-    // which rigctld reads the radio every time, last: the frequency's answer
-    // comes before it.
-    std::optional<Extra> slow;
-    Clock::duration slowOverdue{};
-    for (std::size_t i = 0; i < kExtras; ++i) {
-        const auto extra = Extra(i);
-        if (!isDue(extra, now))
-            continue;
-        const ExtraQuestion &question = kExtraQuestions[extra];
-        if (!question.readsTheRadio) {
-            commands += question.command + vfo + '\n';
-            m_extraAskedAt[extra] = now;
-            if (extra == AskSplit)
-                m_owed.insert(m_owed.end(), {{Answer::Split, unlessKnown(m_split.has_value())},
-                                             {Answer::TransmitVfo, unlessKnown(m_split.has_value())}});
-            else
-                m_owed.push_back({Answer::Ptt, Need::Wanted});
-            continue;
-        }
-        const std::optional<TimePoint> &asked = m_extraAskedAt[extra];
-        const Clock::duration overdue = asked ? now - *asked - question.every : Clock::duration::max();
-        if (!slow || overdue > slowOverdue) {
-            slow = extra;
-            slowOverdue = overdue;
-        }
-    }
-    if (slow) {
-        commands += kExtraQuestions[*slow].command + vfo + '\n';
-        m_extraAskedAt[*slow] = now;
-        switch (*slow) {
-        case AskXit:
-            // Where the radio transmits waits for the XIT once on a connection.
-            m_owed.push_back({Answer::Xit, m_xitHz ? Need::None : Need::Needed});
+    QByteArray commands;
+    m_owed.clear();
+    // What rigctld is expected to spend on the line for the questions taken
+    // so far: each is answered in turn, so a question's place in the tick is
+    // when rigctld looks into its cache for it. With the FT-1000D (-m 1003),
+    // reading the radio takes 90 ms for f, m, i, j and z (the VFO data),
+    // 28 ms for s and t (the status flags), 118 ms for x (both): rigctld reads
+    // it for f, m, s and t once its cache of them has run out, for the others
+    // every time. Planned this way, the radio is read for f in a tick of its
+    // own, for m in another, and what one tick asks fits in it.
+    Clock::duration planned{};
+    const auto take = [&](Question question, Need need) {
+        const Clock::duration line = expectedLineTime(question, now + planned);
+        LineTime &t = m_lineTimes[question];
+        const bool late = t.askedAt && now - *t.askedAt >= kPlans[question].latest;
+        if (need != Need::Needed && !late && planned + line > kLineBudget)
+            return;
+        planned += line;
+        t.askedAt = now;
+        commands += kPlans[question].command + vfo + '\n';
+        switch (question) {
+        case AskFrequency:
+            m_owed.push_back({Answer::Frequency, need});
             break;
-        case AskSplitFrequency:
-            m_owed.push_back({Answer::SplitFrequency});
-            break;
-        case AskSplitMode:
-            m_owed.insert(m_owed.end(), {{Answer::SplitMode}, {Answer::SplitPassband}});
-            break;
-        case AskRit:
-            m_owed.push_back({Answer::Rit});
+        case AskMode:
+            m_owed.insert(m_owed.end(), {{Answer::Mode, need}, {Answer::Passband, need}});
             break;
         case AskSplit:
+            m_owed.insert(m_owed.end(), {{Answer::Split, need}, {Answer::TransmitVfo, need}});
+            break;
         case AskPtt:
-        case kExtras:
+            m_owed.push_back({Answer::Ptt, need});
+            break;
+        case AskXit:
+            m_owed.push_back({Answer::Xit, need});
+            break;
+        case AskSplitFrequency:
+            m_owed.push_back({Answer::SplitFrequency, need});
+            break;
+        case AskSplitMode:
+            m_owed.insert(m_owed.end(), {{Answer::SplitMode, need}, {Answer::SplitPassband, need}});
+            break;
+        case AskRit:
+            m_owed.push_back({Answer::Rit, need});
+            break;
+        case kQuestions:
             break;
         }
+    };
+    // The mode, split and PTT, once known, are waited for only until the
+    // bound: when rigctld reads the mode afresh it comes 90 ms after the
+    // frequency, and the one read a tick before is as new as rigctld's cache
+    // makes any of its answers.
+    const auto unlessKnown = [](bool known) { return known ? Need::Wanted : Need::Needed; };
+    take(AskFrequency, Need::Needed);
+    if (isDue(AskMode, now))
+        take(AskMode, unlessKnown(m_mode.has_value()));
+    if (isDue(AskSplit, now))
+        take(AskSplit, unlessKnown(m_split.has_value()));
+    if (isDue(AskPtt, now))
+        take(AskPtt, Need::Wanted);
+    // The rest, longest due first; where the radio transmits waits for the
+    // XIT once on a connection.
+    std::vector<Question> rest;
+    for (const Question question : {AskXit, AskSplitFrequency, AskSplitMode, AskRit}) {
+        if (isDue(question, now))
+            rest.push_back(question);
     }
-    return send(commands);
+    const auto overdue = [&](Question question) {
+        const std::optional<TimePoint> &asked = m_lineTimes[question].askedAt;
+        return asked ? now - *asked - kPlans[question].every : Clock::duration::max();
+    };
+    std::stable_sort(rest.begin(), rest.end(),
+                     [&](Question a, Question b) { return overdue(a) > overdue(b); });
+    for (const Question question : rest)
+        take(question, question == AskXit && !m_xitHz ? Need::Needed : Need::None);
+
+    if (!send(commands))
+        return false;
+    m_answerClock = Clock::now();
+    return true;
 }
 
 bool RigctldSource::readingIsIn(bool withWanted) const
@@ -466,6 +548,7 @@ int RigctldSource::tune(const TuneRequest &request)
         m_owed.push_back({Answer::Setting});
     }
     m_setResult = hamlib::kOk;
+    m_answerClock.reset();  // the time a setting takes is no question's
     if (!send(commands)) {
         dropConnection();
         return hamlib::kIoError;
@@ -526,6 +609,7 @@ QByteArray RigctldSource::sent() const
 
 void RigctldSource::takeLines()
 {
+    const TimePoint takenAt = Clock::now();
     while (!m_owed.empty()) {
         if (!m_socket.canReadLine()) {
             // No end of line within the bound: no answer of rigctld's is this long.
@@ -539,14 +623,42 @@ void RigctldSource::takeLines()
         line.chop(1);
         if (line.endsWith('\r'))
             line.chop(1);
-        takeLine(line);
+        takeLine(line, takenAt);
     }
 }
 
-void RigctldSource::takeLine(const QByteArray &line)
+void RigctldSource::takeLine(const QByteArray &line, TimePoint takenAt)
 {
     const Answer owed = m_owed.front().answer;
     m_owed.pop_front();
+    switch (owed) {
+    case Answer::Frequency:
+        timeAnswer(AskFrequency, takenAt);
+        break;
+    case Answer::Mode:
+        timeAnswer(AskMode, takenAt);
+        break;
+    case Answer::Split:
+        timeAnswer(AskSplit, takenAt);
+        break;
+    case Answer::Ptt:
+        timeAnswer(AskPtt, takenAt);
+        break;
+    case Answer::Xit:
+        timeAnswer(AskXit, takenAt);
+        break;
+    case Answer::Rit:
+        timeAnswer(AskRit, takenAt);
+        break;
+    case Answer::SplitFrequency:
+        timeAnswer(AskSplitFrequency, takenAt);
+        break;
+    case Answer::SplitMode:
+        timeAnswer(AskSplitMode, takenAt);
+        break;
+    default:
+        break;  // a second line comes with its first; \chk_vfo and settings are no poll's
+    }
     if (owed == Answer::Setting) {
         bool ok = false;
         const int code = isRefusal(line) ? line.mid(5).toInt(&ok) : 0;
@@ -676,7 +788,7 @@ void RigctldSource::takeRefusal(Answer owed, const QByteArray &line)
     bool ok = false;
     const int code = line.mid(5).toInt(&ok);
     const bool lacking = ok && (code == hamlib::kNotAvailable || code == kNotImplemented);
-    const auto refusedExtra = [&](Extra extra) {
+    const auto refusedExtra = [&](Question extra) {
         // The radio lacks it: not asked again on this connection, quietly.
         // Any other refusal (the radio did not answer this once) leaves
         // what was read of it before.

@@ -47,10 +47,15 @@ QString rigctldModeName(const QByteArray &name);
 // rigctld's own cache, which it keeps for 500 ms; when it has run out, f and
 // m each read the VFO data (90 ms of line), s and t the status flags (28 ms).
 // i, j and z read the VFO data every time (90 ms), x the flags and the VFO
-// data (118 ms). So every poll asks f and m, s and t every third tick, and at
-// most one of i, j, x, z (the one longest due: z every second, i every second
-// while split is on, j and x every two seconds), last, so that its answer
-// never holds up the frequency.
+// data (118 ms). All of it in one tick would hold the line for half a second.
+// So each poll asks f, and the others when they are due (m every tick, s and
+// t every third, z every second, j every two; i every second and x every two
+// while split is on) as far as they fit in the tick's 100 ms of line time,
+// reckoned from how long rigctld has taken for each of them on this
+// connection and when it last read the radio for those it caches: the radio
+// is then read for f in a tick of its own, for m in another, and what a tick
+// asks is answered within it. A question left out that long is asked anyway
+// (kPlans in the .cpp).
 //
 // Each poll waits for the frequency (and for what is not known yet on this
 // connection: the mode, split, XIT) for at most kPollBound, the bound of the
@@ -135,6 +140,8 @@ public:
     QByteArray sent() const;
 
 private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     enum class Answer {
         CheckVfo,
         Frequency, Mode, Passband,                    // f, m
@@ -160,8 +167,22 @@ private:
         Answer answer;
         Need need = Need::None;
     };
-    // The questions besides f and m, in the order they are asked when due together.
-    enum Extra : std::size_t { AskSplit, AskPtt, AskXit, AskSplitFrequency, AskSplitMode, AskRit, kExtras };
+    // The questions of a poll (kPlans in the .cpp says how often each is
+    // asked), in the order they are asked when due together, the last four
+    // longest due first.
+    enum Question : std::size_t {
+        AskFrequency, AskMode, AskSplit, AskPtt, AskXit, AskSplitFrequency, AskSplitMode, AskRit, kQuestions
+    };
+    // What the answers to one question have shown of rigctld on this connection.
+    struct LineTime
+    {
+        std::optional<TimePoint> askedAt;
+        // The last answer for which rigctld read the radio, and how long that took.
+        std::optional<TimePoint> readAt;
+        std::chrono::steady_clock::duration readTime{};
+        // Some answer came from rigctld's cache.
+        bool fromCache = false;
+    };
 
     enum class Reach {
         Connected,            // the \chk_vfo answer is in, or still owed on an open connection
@@ -169,7 +190,6 @@ private:
         Unreachable,          // nothing took the connection: m_connectError says why
     };
     enum class Wait { Again, TimedOut, Closed };
-    using TimePoint = std::chrono::steady_clock::time_point;
 
     // Connects and asks \chk_vfo, waiting for its answer until answerBound.
     Reach connect(std::chrono::milliseconds connectBound, std::chrono::milliseconds answerBound);
@@ -177,12 +197,18 @@ private:
     bool send(const QByteArray &commands);
     // Sends this tick's questions; false when the connection is closed.
     bool ask(TimePoint now);
-    bool isDue(Extra extra, TimePoint now) const;
+    bool isDue(Question question, TimePoint now) const;
+    // How long rigctld will keep the line busy for the question if it
+    // handles it at `at`, from what its answers have shown so far.
+    std::chrono::steady_clock::duration expectedLineTime(Question question, TimePoint at) const;
+    // Notes how long the answer to the question took, when that is known.
+    void timeAnswer(Question question, TimePoint takenAt);
     // Takes the complete lines waiting, each as the answer owed first, until
     // nothing is owed or no whole line is waiting. Throws on what rigctld never sends.
     void takeLines();
-    void takeLine(const QByteArray &line);
+    void takeLine(const QByteArray &line, TimePoint takenAt);
     void takeRefusal(Answer owed, const QByteArray &line);
+    std::optional<RadioStatus> takeReading();
     // Whether every answer the reading needs is in (with all it wants, or not).
     bool readingIsIn(bool withWanted = false) const;
     // The reading of the questions sent last, once: nothing when f or m was refused.
@@ -231,7 +257,13 @@ private:
     std::optional<bool> m_ptt;
     std::optional<int> m_xitHz;
     std::optional<int> m_ritHz;
-    // When each extra question was last asked, and those the daemon's radio lacks.
-    std::array<std::optional<TimePoint>, kExtras> m_extraAskedAt;
-    std::array<bool, kExtras> m_lacking{};
+    // Each question's asking and answers, and those the daemon's radio lacks.
+    std::array<LineTime, kQuestions> m_lineTimes;
+    std::array<bool, kQuestions> m_lacking{};
+    // When the answer before the next one came (or the questions were sent),
+    // while that next one's own time can be told: not for answers that came
+    // between two polls, unwatched.
+    std::optional<TimePoint> m_answerClock;
+    // The longest time rigctld took for an answer on this connection, once one was timed.
+    std::optional<std::chrono::steady_clock::duration> m_longestRead;
 };
