@@ -5,7 +5,37 @@
 #include <utility>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <stdexcept>
+
+QColor edgeColourAgainst(std::span<const QColor> touching)
+{
+    const auto linear = [](float channel) {
+        return channel <= 0.04045f ? channel / 12.92f : std::pow((channel + 0.055f) / 1.055f, 2.4f);
+    };
+    const auto luminance = [&](const QColor &c) {
+        return 0.2126f * linear(c.redF()) + 0.7152f * linear(c.greenF()) + 0.0722f * linear(c.blueF());
+    };
+    const auto contrast = [](float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); };
+    // Black and white; and the grey halfway between them in contrast, for a
+    // corner that touches both something near black and something light (a
+    // letter of a note and the note's ground), which neither of the two can.
+    const std::array<QColor, 3> candidates{QColor(Qt::black), QColor(Qt::white), QColor(0x76, 0x76, 0x76)};
+    QColor best = candidates[0];
+    float bestLeast = 0;
+    for (const QColor &candidate : candidates) {
+        const float own = luminance(candidate);
+        float least = 21.0f;
+        for (const QColor &c : touching)
+            least = std::min(least, contrast(own, luminance(c)));
+        if (least > bestLeast) {
+            best = candidate;
+            bestLeast = least;
+        }
+    }
+    return best;
+}
 
 int DialFace::add(DialElement element)
 {
@@ -39,9 +69,9 @@ const DialElement &DialFace::element(QStringView name) const
 QRectF DialFace::bounds(const DialElement &e)
 {
     if (e.kind == DialElement::Kind::Line) {
-        // Half the pen on every side, and one pixel more for the way whole
-        // pixels are picked for a thin line.
-        const double pad = (e.penWidth / 2.0 + 1.0) * kTwipsPerPixel;
+        // Half the pen and the edge on every side, and one pixel more for
+        // the way whole pixels are picked for a thin line.
+        const double pad = (e.penWidth / 2.0 + e.edgePx + 1.0) * kTwipsPerPixel;
         return QRectF(QPointF(std::min(e.x1, e.x2), std::min(e.y1, e.y2)),
                       QPointF(std::max(e.x1, e.x2), std::max(e.y1, e.y2)))
             .adjusted(-pad, -pad, pad, pad);

@@ -8,12 +8,21 @@
 #include <QString>
 #include <QStringView>
 
+#include <span>
 #include <vector>
 
 // A dotted line's pattern in logical pixels, from its left or top end: a
 // third of it or so drawn, so that it reads as faint.
 constexpr int kDottedOnPx = 2;
 constexpr int kDottedOffPx = 3;
+
+// The colour of a line's edge where it touches these pixels outside it (one
+// along a side, two at a corner): black, white or a middle grey (#767676),
+// whichever has the greatest contrast (WCAG 2's, from relative luminance)
+// with the least contrasting of them. Against one pixel that is black on what
+// is lighter than the grey where black and white contrast equally (a
+// luminance of 0.179), white on what is darker, and never less than 4.58:1.
+QColor edgeColourAgainst(std::span<const QColor> touching);
 
 // One named element of the dial: a line, a label, a filled square or circle,
 // or the backlight picture. Geometry is in twips inside Frame1, pen widths in
@@ -34,6 +43,11 @@ struct DialElement
     QColor fill;                // shape fill or label background; invalid means transparent
     int penWidth = 1;           // pixels
     bool dotted = false;        // lines: kDottedOnPx drawn, kDottedOffPx left, along the line
+    // Live horizontal and vertical lines: a frame this many pixels wide round
+    // the line, which also fills the gaps between a dotted line's dots, each
+    // pixel in edgeColourAgainst what it touches outside, so that the line
+    // stands out from whatever it crosses, whatever its own colour.
+    int edgePx = 0;
     bool visible = true;
 
     QString text;

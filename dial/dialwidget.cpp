@@ -8,7 +8,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace {
@@ -43,6 +45,29 @@ QRectF pixelRectOfLine(const QLineF &line, int widthPx)
     }
     const auto [top, length] = along(line.y1(), line.y2());
     return {across(line.x1()), top, qreal(widthPx), length};
+}
+
+// The whole logical pixels a horizontal or vertical line is drawn on: one
+// rectangle, or one for each dot of a dotted line, from its left or top end.
+std::vector<QRectF> linePieces(const QLineF &line, const DialElement &e)
+{
+    const QRectF whole = pixelRectOfLine(line, e.penWidth);
+    if (!e.dotted)
+        return {whole};
+    std::vector<QRectF> dots;
+    const bool across = line.dy() == 0;
+    const qreal length = across ? whole.width() : whole.height();
+    for (qreal from = 0; from < length; from += kDottedOnPx + kDottedOffPx) {
+        const qreal on = std::min<qreal>(kDottedOnPx, length - from);
+        dots.push_back(across ? QRectF(whole.left() + from, whole.top(), on, whole.height())
+                              : QRectF(whole.left(), whole.top() + from, whole.width(), on));
+    }
+    return dots;
+}
+
+bool isAxisAligned(const QLineF &line)
+{
+    return line.dx() == 0 || line.dy() == 0;
 }
 } // namespace
 
@@ -185,7 +210,7 @@ void DialWidget::paintEvent(QPaintEvent *event)
             continue;
         }
         for (int i = layer.first; i < layer.last; ++i)
-            paintElement(painter, m_dial.element(i));
+            paintLive(painter, i);
     }
     if (!m_spotTags.empty())
         paintSpotTags(painter);
@@ -197,6 +222,99 @@ void DialWidget::paintEvent(QPaintEvent *event)
         painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+}
+
+void DialWidget::paintLive(QPainter &painter, int index) const
+{
+    const DialElement &e = m_dial.element(index);
+    if (e.visible && e.edgePx > 0 && e.kind == DialElement::Kind::Line)
+        paintEdge(painter, index);
+    paintElement(painter, e);
+}
+
+void DialWidget::paintEdge(QPainter &painter, int index) const
+{
+    const DialElement &e = m_dial.element(index);
+    const QLineF line = twipsTransform().map(QLineF(e.x1, e.y1, e.x2, e.y2));
+    if (!isAxisAligned(line))
+        return;
+    const std::vector<QRectF> pieces = linePieces(line, e);
+    const QRect core = pixelRectOfLine(line, e.penWidth).toRect();
+    const int edge = e.edgePx;
+    const QRect outline = core.adjusted(-edge, -edge, edge, edge);
+    const QRect around = outline.adjusted(-1, -1, 1, 1);
+
+    // What lies behind the line and its edge, and one pixel round them, as
+    // this repaint draws it, at its ratio: the cached runs and the live
+    // elements further back (an edged line among them with its edge).
+    const qreal ratio = m_cachedRatio;
+    QImage behind((QSizeF(around.size()) * ratio).toSize(), QImage::Format_RGB32);
+    behind.setDevicePixelRatio(ratio);
+    behind.fill(kFrameGrey);
+    {
+        QPainter back(&behind);
+        back.translate(-around.topLeft());
+        for (const Layer &layer : m_layers) {
+            if (layer.first >= index && layer.last > layer.first)
+                break;
+            if (!layer.live) {
+                back.drawPixmap(QRectF(around), layer.cache,
+                                QRectF(QPointF(around.topLeft()) * ratio, QSizeF(around.size()) * ratio));
+                continue;
+            }
+            for (int i = layer.first; i < std::min(layer.last, index); ++i)
+                paintLive(back, i);
+        }
+    }
+    const auto behindAt = [&](int x, int y) {
+        const QPoint device(int(std::floor((x - around.left() + 0.5) * ratio)),
+                            int(std::floor((y - around.top() + 0.5) * ratio)));
+        return behind.pixelColor(device);
+    };
+
+    // The edge is a frame round the whole line, dots and gaps alike, so that
+    // only its outermost pixels touch anything else. Each takes its colour
+    // against the pixels outside it that it touches: the one beside it on the
+    // sides, above or below it at the ends, both at a corner; a pixel further
+    // in takes the colour of the outermost one in its direction.
+    const auto frameColour = [&](int x, int y) {
+        const int dx = x < core.left() ? -1 : x > core.right() ? 1 : 0;
+        const int dy = y < core.top() ? -1 : y > core.bottom() ? 1 : 0;
+        const int outerX = dx < 0 ? outline.left() : dx > 0 ? outline.right() : x;
+        const int outerY = dy < 0 ? outline.top() : dy > 0 ? outline.bottom() : y;
+        std::array<QColor, 2> touching;
+        size_t count = 0;
+        if (dx != 0)
+            touching[count++] = behindAt(outerX + dx, outerY);
+        if (dy != 0)
+            touching[count++] = behindAt(outerX, outerY + dy);
+        return edgeColourAgainst(std::span(touching.data(), count));
+    };
+    for (int y = outline.top(); y <= outline.bottom(); ++y) {
+        for (int x = outline.left(); x <= outline.right(); ++x) {
+            if (core.contains(x, y))
+                continue;
+            painter.fillRect(QRect(x, y, 1, 1), frameColour(x, y));
+        }
+    }
+    // Between the dots of a dotted line, the edge's colour of that side.
+    if (e.dotted) {
+        QRegion gaps(core);
+        for (const QRectF &piece : pieces)
+            gaps -= piece.toRect();
+        const bool across = line.dy() == 0;
+        for (const QRect &gap : gaps) {
+            for (int y = gap.top(); y <= gap.bottom(); ++y) {
+                for (int x = gap.left(); x <= gap.right(); ++x) {
+                    const bool nearerStart = across ? 2 * (y - core.top()) < core.height()
+                                                    : 2 * (x - core.left()) < core.width();
+                    const QPoint side = across ? QPoint(x, nearerStart ? outline.top() : outline.bottom())
+                                               : QPoint(nearerStart ? outline.left() : outline.right(), y);
+                    painter.fillRect(QRect(x, y, 1, 1), frameColour(side.x(), side.y()));
+                }
+            }
+        }
     }
 }
 
@@ -240,18 +358,9 @@ void DialWidget::paintElement(QPainter &painter, const DialElement &e) const
     }
     case DialElement::Kind::Line: {
         const QLineF line = toPixels.map(QLineF(e.x1, e.y1, e.x2, e.y2));
-        if ((line.dx() == 0 || line.dy() == 0) && e.dotted) {
-            const QRectF whole = pixelRectOfLine(line, e.penWidth);
-            const bool across = line.dy() == 0;
-            const qreal length = across ? whole.width() : whole.height();
-            for (qreal from = 0; from < length; from += kDottedOnPx + kDottedOffPx) {
-                const qreal on = std::min<qreal>(kDottedOnPx, length - from);
-                painter.fillRect(across ? QRectF(whole.left() + from, whole.top(), on, whole.height())
-                                        : QRectF(whole.left(), whole.top() + from, whole.width(), on),
-                                 e.colour);
-            }
-        } else if (line.dx() == 0 || line.dy() == 0) {
-            painter.fillRect(pixelRectOfLine(line, e.penWidth), e.colour);
+        if (isAxisAligned(line)) {
+            for (const QRectF &piece : linePieces(line, e))
+                painter.fillRect(piece, e.colour);
         } else {
             QPen pen(e.colour, e.penWidth);
             pen.setCapStyle(Qt::FlatCap);

@@ -95,6 +95,11 @@ private:
     void rebuildLayers(qreal ratio);
     QSizeF unscaledSize() const { return QSizeF(size()) / m_scale; }
     void paintElement(QPainter &painter, const DialElement &element) const;
+    // A live element as the repaint draws it: its edge first, if it has one.
+    void paintLive(QPainter &painter, int index) const;
+    // The edge of a live line (DialElement::edgePx), each pixel in
+    // edgeColourAgainst what this repaint draws behind it.
+    void paintEdge(QPainter &painter, int index) const;
     void paintFrame(QPainter &painter) const;
 
     std::shared_ptr<const DialFace> m_shared;  // empty when the caller keeps the dial

@@ -23,4 +23,5 @@ void useColourBlindPalette(Dial &dial)
         face.setFill(row.other, QColor::fromRgb(ColourBlindPalette::kOtherMarker));
     }
     face.setColour(dial.handles.pointer, QColor::fromRgb(ColourBlindPalette::kPointer));
+    face.setColour(dial.handles.txPointer, QColor::fromRgb(ColourBlindPalette::kPointer));
 }

@@ -10,6 +10,12 @@ namespace {
 
 const QColor kPointerRed{0xFF, 0x00, 0x00};
 constexpr int kPointerPenWidth = 2;  // pixels
+// No one colour keeps a contrast of 3:1 with everything the pointer crosses
+// (the light backlight, the frame's grey with the lights off, black and blue
+// segments, the notes, the markers), least of all as eyes without one kind
+// of cone see them; red is as light as the frame's grey. A pixel's edge each
+// side, black on light ground and white on dark, does.
+constexpr int kPointerEdgePx = 1;
 
 // Before the radio has answered the pointer stands on 30 m at 10.142 MHz.
 constexpr int kInitialRow = 3;
@@ -72,6 +78,7 @@ void addPointer(DialFace &dial, DialHandles &handles)
     line.y2 = float(pointerBottom(kInitialRow));
     line.colour = kPointerRed;
     line.penWidth = kPointerPenWidth;
+    line.edgePx = kPointerEdgePx;
     line.live = true;
     handles.pointer = dial.add(std::move(line));
 }
@@ -101,7 +108,8 @@ void addTxPointer(DialFace &dial, DialHandles &handles)
     const DialElement &first = dial.element(handles.pointer);
     DialElement line = first;
     line.name = kTxPointerName.toString();
-    // Dotted tells it from the first pointer in every palette, whatever its colour.
+    // Dotted tells it from the first pointer in every palette, whatever its
+    // colour; the first pointer's edge frames it and fills its gaps.
     line.dotted = true;
     line.visible = false;
     handles.txPointer = dial.add(std::move(line));

@@ -14,7 +14,9 @@ inline constexpr QStringView kTxPointerName{u"TxPointer"};
 struct Transmission;
 
 // The red pointer Line12, at x 1200 from y 2160 to 2640 before the first
-// answer, in front of the elements already there; keeps its handle.
+// answer, in front of the elements already there; keeps its handle. Two
+// pixels wide with an edge of one pixel each side and at each end, black or
+// white against what lies beside it (DialElement::edgePx, edgeColourAgainst).
 void addPointer(DialFace &dial, DialHandles &handles);
 
 // Where the pointer goes for one status: the row it stands in, or none when

@@ -7,8 +7,11 @@
 #include "face.h"
 #include "fakelink.h"
 #include "form1.h"
+#include "markers.h"
+#include "notes.h"
 #include "palette.h"
 #include "plan.h"
+#include "pointer.h"
 #include "settings.h"
 #include "station.h"
 #include "statusrecord.h"
@@ -134,6 +137,21 @@ double contrast(const QColor &one, const QColor &two)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+// The contrast of two colours as WCAG 2 reckons it from their relative
+// luminance, each colour as this kind of eye sees it.
+double contrastSeen(const QColor &one, const QColor &two, const Matrix &vision)
+{
+    const auto luminanceSeen = [&](const QColor &c) {
+        const std::array<double, 3> rgb{linear(c.red()), linear(c.green()), linear(c.blue())};
+        std::array<double, 3> v{};
+        for (size_t i = 0; i < 3; ++i)
+            v[i] = std::clamp(vision[i][0] * rgb[0] + vision[i][1] * rgb[1] + vision[i][2] * rgb[2], 0.0, 1.0);
+        return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+    };
+    const double a = luminanceSeen(one), b = luminanceSeen(two);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 QImage render(const DialFace &face)
 {
     DialWidget widget(face);
@@ -163,8 +181,8 @@ Dial colourBlindDial()
 constexpr double kApart = 20;  // CIEDE2000, the least every pair keeps
 const QColor kField{0xD4, 0xD8, 0xD7};  // the backlight's field, as the picture has it
 
-// The dial as an operator of this class sees it ("us:general", "de:e"), in
-// either palette, with the lights on or off.
+// The dial as an operator of this class sees it ("us:general", "de:e",
+// "none"), in either palette, with the lights on or off.
 struct ClassDial
 {
     Dial dial;
@@ -176,7 +194,8 @@ ClassDial dialFor(const QString &choice, bool colourBlind, bool lightsOn)
     const std::optional<ClassChoice> found = findClass(builtInPlans(), choice);
     if (!found)
         qFatal("no class %s", qPrintable(choice));
-    const LicencePlan &plan = builtInPlans()[size_t(found->plan)];
+    // "none" is no class, on the US plan's face.
+    const LicencePlan &plan = found->plan < 0 ? usPlan() : builtInPlans()[size_t(found->plan)];
     ClassDial made{makeDial(plan), found->classIndex};
     layoutDial(made.dial.face, plan);
     if (colourBlind)
@@ -224,6 +243,8 @@ private slots:
     void faintSegmentsAreDotted();
     void closedSegmentsHaveGapsInEveryPalette_data();
     void closedSegmentsHaveGapsInEveryPalette();
+    void pointerStandsOutFromAllItCrosses_data();
+    void pointerStandsOutFromAllItCrosses();
     void legendFollows();
     void offIsTheFaceItself();
     void chosenFromTheMenuAndRemembered();
@@ -402,6 +423,149 @@ void TestDialPalette::closedSegmentsHaveGapsInEveryPalette()
         }
     }
     QVERIFY2(closed > 0 && open > 0, "the class should have segments of both kinds");
+}
+
+void TestDialPalette::pointerStandsOutFromAllItCrosses_data()
+{
+    QTest::addColumn<bool>("colourBlind");
+    QTest::addColumn<bool>("lightsOn");
+    QTest::addColumn<QString>("pointer");
+    for (const bool colourBlind : {false, true}) {
+        for (const bool lightsOn : {true, false}) {
+            for (const QString &pointer : {kPointerName.toString(), kTxPointerName.toString()}) {
+                QTest::addRow("%s, lights %s, %s", colourBlind ? "colour-blind" : "own colours",
+                              lightsOn ? "on" : "off", qPrintable(pointer))
+                    << colourBlind << lightsOn << pointer;
+            }
+        }
+    }
+}
+
+// WCAG 2's 3:1 for a graphical object, between the pointer's pixels and the
+// pixels that touch them, with both colours as each kind of eye sees them:
+// the pointer stood in the middle of every segment, full and faint, over the
+// notes shown there, and over a memory marker of each kind, on the backlight
+// and on the frame's grey. Along its sides and across its ends a pixel
+// touches one pixel outside; a corner pixel touches two, which may be a
+// letter and its ground, far too close for any colour to keep 3:1 with both,
+// and keeps it with at least one. The second pointer is measured alone.
+void TestDialPalette::pointerStandsOutFromAllItCrosses()
+{
+    QFETCH(bool, colourBlind);
+    QFETCH(bool, lightsOn);
+    QFETCH(QString, pointer);
+
+    std::map<QString, std::pair<double, QString>> worst;  // by kind of eye: the contrast, and where
+    std::map<QString, std::pair<double, QString>> worstCorner;
+    for (const QString &choice : {QStringLiteral("none"), QStringLiteral("us:technician")}) {
+        ClassDial made = dialFor(choice, colourBlind, lightsOn);
+        Dial &dial = made.dial;
+        DialFace &face = dial.face;
+        const int measured = face.indexOf(pointer);
+        face.setVisible(dial.handles.pointer, false);
+        face.setVisible(measured, true);
+        DialWidget widget(face);
+
+        for (const SegmentHandle &segment : dial.handles.segments) {
+            const DialElement &e = face.element(segment.element);
+            const int row = int(std::lround((e.y1 - segmentY(0)) / kRowPitch));
+            const BandRow &band = kBandRows[size_t(row)];
+            const float x = (e.x1 + e.x2) / 2;
+            RadioStatus status;
+            status.bandCode = band.bandCode;
+            status.frequencyMHz = band.startMHz + (x - kScaleLeft) / band.twipsPerMHz;
+            status.modeClass = kModeNotCw;
+            status.mode = QStringLiteral("USB");
+            updateNotes(dial, status);
+            face.setLine(measured, x, float(pointerTop(row)), x, float(pointerBottom(row)));
+            const RowMarkers &markers = dial.handles.markers[size_t(row)];
+            for (const int marker : {-1, markers.cw, markers.other}) {
+                for (const int m : {markers.cw, markers.other})
+                    face.setVisible(m, m == marker);
+                if (marker >= 0)
+                    face.setLeft(marker, droppedMarkerLeft(rememberedPointerX(x)));
+
+                // Where the pointer is: the rows of the box its pixels change
+                // in which any of them changes (a dotted pointer's gaps are
+                // what lies behind it).
+                const QRect around = DialWidget::twipsTransform()
+                                         .mapRect(DialFace::bounds(face.element(measured)))
+                                         .toAlignedRect()
+                                         .adjusted(-2, -2, 2, 2);
+                const auto picture = [&] {
+                    QPixmap pixmap(around.size());
+                    widget.render(&pixmap, QPoint(), QRegion(around));
+                    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+                };
+                const QImage with = picture();
+                face.setVisible(measured, false);
+                const QImage without = picture();
+                face.setVisible(measured, true);
+                QRect box;
+                for (int y = 0; y < with.height(); ++y)
+                    for (int x = 0; x < with.width(); ++x)
+                        if (with.pixel(x, y) != without.pixel(x, y))
+                            box |= QRect(x, y, 1, 1);
+                QVERIFY2(box.isValid(), qPrintable(e.name + QStringLiteral(": no pointer drawn")));
+                std::vector<bool> rowDrawn(size_t(with.height()), false);
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        rowDrawn[size_t(y)] = rowDrawn[size_t(y)] || with.pixel(x, y) != without.pixel(x, y);
+                const auto isPointer = [&](int x, int y) {
+                    return box.contains(x, y) && rowDrawn[size_t(y)];
+                };
+
+                const QString where = QStringLiteral("%1 on %2%3").arg(choice, e.name,
+                    marker < 0 ? QString() : QStringLiteral(" and %1").arg(face.element(marker).name));
+                for (int y = box.top(); y <= box.bottom(); ++y) {
+                    for (int x = box.left(); x <= box.right(); ++x) {
+                        if (!isPointer(x, y))
+                            continue;
+                        std::vector<QPoint> outside;
+                        for (const QPoint step : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+                            if (!isPointer(x + step.x(), y + step.y()))
+                                outside.push_back(QPoint(x, y) + step);
+                        }
+                        if (outside.empty())
+                            continue;
+                        const QColor mine = with.pixelColor(x, y);
+                        for (const auto &[eye, vision] : kVisions) {
+                            // Along a side or across an end the one pixel it
+                            // touches; at a corner, where a letter and its
+                            // ground can meet, the better of the two.
+                            double ratio = outside.size() == 1 ? 1e9 : 0;
+                            QPoint at;
+                            for (const QPoint &touching : outside) {
+                                const double r = contrastSeen(mine, with.pixelColor(touching), vision);
+                                if (outside.size() == 1 ? r < ratio : r > ratio) {
+                                    ratio = r;
+                                    at = touching;
+                                }
+                            }
+                            auto &record = outside.size() == 1 ? worst : worstCorner;
+                            const QString pair = QStringLiteral("%1: %2 beside %3 at %4, %5 (%6)")
+                                                     .arg(where, mine.name(), with.pixelColor(at).name())
+                                                     .arg(around.left() + at.x())
+                                                     .arg(around.top() + at.y())
+                                                     .arg(QString::number(ratio, 'f', 2));
+                            if (!record.count(eye) || ratio < record[eye].first)
+                                record[eye] = {ratio, pair};
+                        }
+                    }
+                }
+            }
+        }
+    }
+    QCOMPARE(int(worst.size()), int(kVisions.size()));
+    QCOMPARE(int(worstCorner.size()), int(kVisions.size()));
+    for (const auto &[eye, least] : worst)
+        qInfo("%s, least contrast along a side or an end: %s", qPrintable(eye), qPrintable(least.second));
+    for (const auto &[eye, least] : worstCorner)
+        qInfo("%s, least at a corner: %s", qPrintable(eye), qPrintable(least.second));
+    for (const auto &[eye, least] : worst)
+        QVERIFY2(least.first >= 3.0, qPrintable(eye + QStringLiteral(": ") + least.second));
+    for (const auto &[eye, least] : worstCorner)
+        QVERIFY2(least.first >= 3.0, qPrintable(eye + QStringLiteral(", corner: ") + least.second));
 }
 
 void TestDialPalette::legendFollows()
