@@ -24,9 +24,18 @@ namespace {
 using Kind = DialElement::Kind;
 
 constexpr QRgb kBlack = qRgb(0x00, 0x00, 0x00);
-// The memory markers: blue for CW, green for every other mode.
-constexpr QRgb kBlue = qRgb(0x00, 0x00, 0xFF);
-constexpr QRgb kGreen = qRgb(0x00, 0xFF, 0x00);
+// The memory markers: a dark violet for CW, a dark green for every other
+// mode. A marker sits on its row's segment line, so neither may look like a
+// segment: each stays at least 20 apart in CIEDE2000 (21.0 at the closest,
+// the violet against black for deuteranopia) from every colour the US and
+// German segments are drawn in, full or faint, on the backlight or on the
+// frame's grey, for normal eyes and as simulated for protanopia,
+// deuteranopia and tritanopia (Machado, Oliveira and Fernandes, IEEE TVCG
+// 15(6), 2009, severity 1.0, on linear sRGB); the two stay 39 apart. The full
+// primaries and their faint tints leave room for little but dark colours.
+// tst_dialpalette measures it from the pixels drawn.
+constexpr QRgb kCwMarker = qRgb(0x42, 0x00, 0x54);
+constexpr QRgb kOtherMarker = qRgb(0x00, 0x42, 0x00);
 
 // Pen widths in pixels: thick where phone may be sent, thin where it may not.
 constexpr int kCw = 1;
@@ -260,7 +269,7 @@ void addMarkers(DialFace &dial, DialHandles &handles)
     for (const BandRow &r : kBandRows) {
         RowMarkers &markers = handles.markers[size_t(r.index)];
         for (const auto &[name, colour, handle] :
-             {std::tuple{r.cwMarker, kBlue, &markers.cw}, std::tuple{r.otherMarker, kGreen, &markers.other}}) {
+             {std::tuple{r.cwMarker, kCwMarker, &markers.cw}, std::tuple{r.otherMarker, kOtherMarker, &markers.other}}) {
             DialElement e = shape(name, Kind::Circle, colour, 0, captionTop(r.index), kMarkerWidth,
                                   kMarkerHeight);
             e.visible = false;

@@ -35,6 +35,10 @@ const QColor kBlack{0x00, 0x00, 0x00};
 const QColor kMagenta{0xFF, 0x00, 0xFF};
 const QColor kPink{0xFF, 0x80, 0xFF};
 const QColor kBacklightField{0xD4, 0xD8, 0xD7};
+// The memory markers' fills, dark enough to stand apart from every segment
+// colour, faint or full (tst_dialpalette measures it).
+const QColor kCwMarkerViolet{0x42, 0x00, 0x54};
+const QColor kOtherMarkerGreen{0x00, 0x42, 0x00};
 
 const QRegularExpression kSegmentName(QStringLiteral("^ln\\d+[af]?(cw2?|ph)_(ext|adv|all|nov)$"));
 const QRegularExpression kTickName(QStringLiteral("^ln\\d+tick\\d+$"));
@@ -943,7 +947,7 @@ void TestDialFace::markers()
     QFETCH(QString, other);
 
     const DialFace dial = makeDial().face;
-    for (const auto &[name, fill] : {std::pair{cw, kBlue}, std::pair{other, kGreen}}) {
+    for (const auto &[name, fill] : {std::pair{cw, kCwMarkerViolet}, std::pair{other, kOtherMarkerGreen}}) {
         const DialElement &e = dial.element(name);
         QCOMPARE(e.kind, DialElement::Kind::Circle);
         QCOMPARE(e.top, captionTop(row));

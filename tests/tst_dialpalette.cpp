@@ -27,6 +27,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <set>
 
 namespace {
 
@@ -245,6 +246,8 @@ private slots:
     void closedSegmentsHaveGapsInEveryPalette();
     void pointerStandsOutFromAllItCrosses_data();
     void pointerStandsOutFromAllItCrosses();
+    void markersStandApartFromTheSegments_data();
+    void markersStandApartFromTheSegments();
     void legendFollows();
     void offIsTheFaceItself();
     void chosenFromTheMenuAndRemembered();
@@ -566,6 +569,89 @@ void TestDialPalette::pointerStandsOutFromAllItCrosses()
         QVERIFY2(least.first >= 3.0, qPrintable(eye + QStringLiteral(": ") + least.second));
     for (const auto &[eye, least] : worstCorner)
         QVERIFY2(least.first >= 3.0, qPrintable(eye + QStringLiteral(", corner: ") + least.second));
+}
+
+void TestDialPalette::markersStandApartFromTheSegments_data()
+{
+    QTest::addColumn<bool>("colourBlind");
+    QTest::addColumn<bool>("lightsOn");
+    for (const bool colourBlind : {false, true}) {
+        for (const bool lightsOn : {true, false}) {
+            QTest::addRow("%s, lights %s", colourBlind ? "colour-blind" : "own colours", lightsOn ? "on" : "off")
+                << colourBlind << lightsOn;
+        }
+    }
+}
+
+// A memory marker dropped on any segment, full or faint, keeps its fill at
+// least 20 (CIEDE2000) from every colour that segment is drawn in, for every
+// kind of eye: each marker is measured where it sits, a third and two thirds
+// along every segment, against the segment's own pixels.
+void TestDialPalette::markersStandApartFromTheSegments()
+{
+    QFETCH(bool, colourBlind);
+    QFETCH(bool, lightsOn);
+
+    std::pair<double, QString> least{1e9, {}};
+    std::map<QString, QColor> fills;
+    for (const QString &choice : {QStringLiteral("none"), QStringLiteral("us:general"), QStringLiteral("us:technician")}) {
+        ClassDial made = dialFor(choice, colourBlind, lightsOn);
+        DialFace &face = made.dial.face;
+        face.setVisible(made.dial.handles.pointer, false);
+        const QImage with = render(face);
+        for (const SegmentHandle &segment : made.dial.handles.segments)
+            face.setVisible(segment.element, false);
+        const QImage without = render(face);
+        for (const SegmentHandle &segment : made.dial.handles.segments)
+            face.setVisible(segment.element, true);
+        DialWidget widget(face);
+
+        for (const SegmentHandle &segment : made.dial.handles.segments) {
+            const DialElement &e = face.element(segment.element);
+            std::set<QRgb> inks;
+            const std::vector<bool> ink = inkAlong(with, without, e);
+            const std::vector<QColor> drawn = alongSegment(with, e);
+            for (size_t i = 0; i < ink.size(); ++i) {
+                if (ink[i])
+                    inks.insert(drawn[i].rgb());
+            }
+            const int row = int(std::lround((e.y1 - segmentY(0)) / kRowPitch));
+            const RowMarkers &markers = made.dial.handles.markers[size_t(row)];
+            for (const auto &[marker, along] : {std::pair{markers.cw, 1.0f / 3}, std::pair{markers.other, 2.0f / 3}}) {
+                const DialElement &circle = face.element(marker);
+                face.setLeft(marker, int(std::lround(e.x1 + (e.x2 - e.x1) * along - circle.width / 2.0)));
+                face.setVisible(marker, true);
+            }
+            const QRect around = DialWidget::twipsTransform().mapRect(DialFace::bounds(e)).toAlignedRect().adjusted(0, -8, 0, 8);
+            QPixmap pixmap(around.size());
+            widget.render(&pixmap, QPoint(), QRegion(around));
+            const QImage picture = pixmap.toImage();
+            for (const int marker : {markers.cw, markers.other}) {
+                const DialElement &circle = face.element(marker);
+                const QPoint centre = DialWidget::twipsTransform()
+                                          .mapRect(QRectF(circle.left, circle.top, circle.width, circle.height))
+                                          .center()
+                                          .toPoint();
+                const QColor fill = picture.pixelColor(centre - around.topLeft());
+                fills[marker == markers.cw ? QStringLiteral("CW marker") : QStringLiteral("other marker")] = fill;
+                for (const QRgb colour : inks) {
+                    const auto [distance, eye] = closestSeen(fill, QColor(colour));
+                    if (distance < least.first) {
+                        least = {distance, QStringLiteral("%1 %2 on %3 (%4) %5: %6 (%7)")
+                                               .arg(circle.name, fill.name(), e.name, choice, QColor(colour).name(),
+                                                    QString::number(distance, 'f', 1), eye)};
+                    }
+                }
+                face.setVisible(marker, false);
+            }
+        }
+    }
+    QCOMPARE(int(fills.size()), 2);
+    const auto [between, eye] = closestSeen(fills[QStringLiteral("CW marker")], fills[QStringLiteral("other marker")]);
+    qInfo("the two markers %s and %s: %.1f (%s)", qPrintable(fills[QStringLiteral("CW marker")].name()),
+          qPrintable(fills[QStringLiteral("other marker")].name()), between, qPrintable(eye));
+    qInfo("least CIEDE2000 between a marker and a segment it sits on: %s", qPrintable(least.second));
+    QVERIFY2(least.first >= kApart, qPrintable(least.second));
 }
 
 void TestDialPalette::legendFollows()

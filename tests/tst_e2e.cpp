@@ -107,6 +107,7 @@ private slots:
     void lineSettingsAsThePortReportsThem();
     void readoutFollowsTheRadio();
     void silenceIsSaidAndCleared();
+    void whereTheRadioTransmitsIsJudged();
     void recordTheRadioCannotSendIsNotShown();
     void lateAnswerIsDecodedOnTheNextPoll();
     void oneTickFollowedThrough();
@@ -173,6 +174,62 @@ void TestEndToEnd::readoutFollowsTheRadio()
         // unless the machine is so busy that the radio answers late.
         QVERIFY(station.tickUntil(QLatin1String(step.readout)));
     }
+    QVERIFY(station.errors.isEmpty());
+}
+
+// The radio's own split, VFO B, transmit flag and clarifier, read by the poll
+// beside the status, as the window shows and judges them.
+void TestEndToEnd::whereTheRadioTransmitsIsJudged()
+{
+    SimRadio sim({QStringLiteral("--freq"), QStringLiteral("14.25")});
+    REQUIRE_RUNNING(sim);
+    Station station(sim.path());
+    QVERIFY(station.started);
+    station.form->setLicenceClass(QStringLiteral("us:general"));
+    const auto box = [&] { return station.readout->palette().color(QPalette::Base); };
+    const auto txShown = [&] {
+        auto *label = station.form->findChild<QLabel *>(QStringLiteral("lblTx"));
+        return label && !label->isHidden() ? label->text() : QString();
+    };
+    QVERIFY(sim.command(QStringLiteral("mode usb")));
+    QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
+    QVERIFY(station.tickUntil([&] { return box() == QColor(Qt::white); }));
+    QCOMPARE(txShown(), QString());
+
+    // Split: listening where a General may, answering where he may not.
+    QVERIFY(sim.command(QStringLiteral("vfob 14.16 usb")));
+    QVERIFY(sim.command(QStringLiteral("split on")));
+    QVERIFY(station.tickUntil([&] { return txShown() == u"TX 14.160.00"; }));
+    QVERIFY2(station.form->statusText().startsWith(
+                 QStringLiteral("Outside General privileges: transmitting on 14.160 MHz USB (split)")),
+             qPrintable(station.form->statusText()));
+    const QColor amber = box();
+    QVERIFY(amber != QColor(Qt::white));
+    QCOMPARE(station.readout->text(), QStringLiteral("14.25000"));
+
+    // Transmitting there: red, not amber.
+    QVERIFY(sim.command(QStringLiteral("tx on")));
+    QVERIFY(station.tickUntil([&] { return box() != amber; }));
+    QVERIFY2(box().hueF() < amber.hueF(), qPrintable(box().name()));
+
+    // Split off, the clarifier moving the transmitter: judged where it sends,
+    // while the readout shows where the radio listens.
+    QVERIFY(sim.command(QStringLiteral("tx off")));
+    QVERIFY(sim.command(QStringLiteral("split off")));
+    QVERIFY(sim.command(QStringLiteral("clar 5000 tx")));
+    QVERIFY(station.tickUntil([&] { return txShown() == u"TX 14.255.00"; }));
+    QCOMPARE(station.readout->text(), QStringLiteral("14.25000"));
+    QVERIFY2(station.form->statusText().contains(QStringLiteral("clarifier +5.00 kHz")),
+             qPrintable(station.form->statusText()));
+
+    // Listening outside is never warned.
+    QVERIFY(sim.command(QStringLiteral("clar 0 off")));
+    QVERIFY(sim.command(QStringLiteral("freq 14.16")));
+    QVERIFY(sim.command(QStringLiteral("vfob 14.25 usb")));
+    QVERIFY(sim.command(QStringLiteral("split on")));
+    QVERIFY(station.tickUntil([&] { return txShown() == u"TX 14.250.00"; }));
+    QVERIFY(station.tickUntil([&] { return box() == QColor(Qt::white); }));
+    QCOMPARE(station.readout->text(), QStringLiteral("14.16000"));
     QVERIFY(station.errors.isEmpty());
 }
 
@@ -315,14 +372,14 @@ void TestEndToEnd::oneTickFollowedThrough()
     QVERIFY(spy.painted.contains(QPoint(330, 200)));  // the pointer's new place
     QVERIFY(spy.painted.contains(QPoint(77, 120)));   // the dropped marker
 
-    // And on the screen: the red pointer, the yellow note, the blue marker.
+    // And on the screen: the red pointer, the yellow note, the violet CW marker.
     const QImage image = frame->grab().toImage();
     bool red = false;
     for (int x = 329; x <= 332; ++x)
         red = red || isColour(image, x, 200, QColor(0xFF, 0x00, 0x00));
     QVERIFY2(red, "no red pointer at x 4960 on row 4");
     QVERIFY(isColour(image, 420, 190, QColor(0xFF, 0xFF, 0x80)));
-    QVERIFY(isColour(image, 77, 120, QColor(0x00, 0x00, 0xFF)));
+    QVERIFY(isColour(image, 77, 120, QColor(0x42, 0x00, 0x54)));
     // The pointer's old place on 40 m shows the dial again.
     QVERIFY(!isColour(image, 77, 100, QColor(0xFF, 0x00, 0x00)));
 }
