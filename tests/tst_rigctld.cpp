@@ -2,6 +2,7 @@
 // a free loopback port (its dummy radio, and the FT-1000D driver on the
 // simulated radio), and something that answers badly in its place.
 #include "bandrows.h"
+#include "dialwidget.h"
 #include "fakedaemon.h"
 #include "fakelink.h"
 #include "form1.h"
@@ -9,6 +10,7 @@
 #include "rigctldsource.h"
 #include "simradio.h"
 #include "station.h"
+#include "transmission.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -62,7 +64,77 @@ void verifyOnlyReads(const QByteArray &sent)
         QVERIFY2(readOnly.match(QString::fromLatin1(line)).hasMatch(), line.constData());
 }
 
+// The source polled once a tick, as the window polls it, until a reading
+// satisfies `until` or `within` has passed: that reading, else the last one.
+// `seen` is shown every reading on the way.
+std::optional<RadioStatus> pollUntil(RigctldSource &source, const std::function<bool(const RadioStatus &)> &until,
+                                     const std::function<void(const RadioStatus &)> &seen = {},
+                                     std::chrono::milliseconds within = std::chrono::seconds{20})
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<RadioStatus> last;
+    while (clock.elapsed() < within.count()) {
+        const qint64 tickStart = clock.elapsed();
+        if (const std::optional<RadioStatus> status = source.poll()) {
+            last = status;
+            if (seen)
+                seen(*status);
+            if (until(*status))
+                return last;
+        }
+        const qint64 rest = 100 - (clock.elapsed() - tickStart);
+        if (rest > 0)
+            QTest::qSleep(int(rest));
+    }
+    return last;
+}
+
+// What a FakeDaemon answers, by question.
+using Answers = QMap<QString, QString>;
+
+// Where the radio transmits, as a row of a table expects it.
+struct Expected
+{
+    bool split = false;
+    double frequencyMHz = 0;  // 0: not known
+    QString mode;
+    int clarifierHz = 0;
+    bool receiveClarifier = false;
+    bool transmitClarifier = false;
+    bool transmitting = false;
+
+    bool matches(const RadioStatus &status) const
+    {
+        if (!status.transmitter)
+            return false;
+        const Transmitter &t = *status.transmitter;
+        const bool frequency = frequencyMHz == 0 ? !t.frequencyMHz
+                                                 : t.frequencyMHz && qFuzzyCompare(*t.frequencyMHz, frequencyMHz);
+        return t.split == split && frequency && t.mode == mode && t.clarifierHz == clarifierHz
+            && t.receiveClarifier == receiveClarifier && t.transmitClarifier == transmitClarifier
+            && t.transmitting == transmitting;
+    }
+};
+
+// Says which field differs, where a reading was not as expected.
+void compareTransmitter(const std::optional<RadioStatus> &status, const Expected &expected)
+{
+    QVERIFY2(status, "no reading");
+    QVERIFY2(status->transmitter, "no transmitter told");
+    const Transmitter &t = *status->transmitter;
+    QCOMPARE(t.split, expected.split);
+    QCOMPARE(t.frequencyMHz.value_or(0), expected.frequencyMHz);
+    QCOMPARE(t.mode, expected.mode);
+    QCOMPARE(t.clarifierHz, expected.clarifierHz);
+    QCOMPARE(t.receiveClarifier, expected.receiveClarifier);
+    QCOMPARE(t.transmitClarifier, expected.transmitClarifier);
+    QCOMPARE(t.transmitting, expected.transmitting);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Expected)
 
 class TestRigctld : public QObject
 {
@@ -93,6 +165,20 @@ private slots:
 
     void ft1000dDriverOnTheSimulatedRadio();
     void ft1000dDriverWithTheRadioSilentForFifteenSeconds();
+
+    void transmitterFromTheDaemonsAnswers_data();
+    void transmitterFromTheDaemonsAnswers();
+    void refusedQuestionsKeepTheFrequency_data();
+    void refusedQuestionsKeepTheFrequency();
+    void splitWithoutItsFrequencyTellsNoTransmitFrequency();
+    void garbageInTransmitterAnswersEndsWithAMessage_data();
+    void garbageInTransmitterAnswersEndsWithAMessage();
+    void dummyRadioSplitAndClarifierAreRead_data();
+    void dummyRadioSplitAndClarifierAreRead();
+    void ft1000dDriverTellsWhereTheRadioTransmits_data();
+    void ft1000dDriverTellsWhereTheRadioTransmits();
+    void ft1000dDriverSplitComesAndGoes();
+    void ft1000dDriverShowsTheSecondPointer();
 };
 
 void TestRigctld::addressIsReadFromThePortText_data()
@@ -467,6 +553,332 @@ void TestRigctld::ft1000dDriverWithTheRadioSilentForFifteenSeconds()
     QVERIFY(line->isHidden());
     QVERIFY(station.errors.isEmpty());
     QCOMPARE(fatal.size(), 0);
+}
+
+void TestRigctld::transmitterFromTheDaemonsAnswers_data()
+{
+    // The daemon's radio listens on 14.074 MHz CW; each row sets its answers
+    // to s, i, x, z, j and t ("" leaves rigctld 4.5.4 -m 1003's answer for
+    // split off, clarifier off, receiving).
+    QTest::addColumn<Answers>("answers");  // by question
+    QTest::addColumn<bool>("told");  // whether the reading tells of the transmitter at all
+    QTest::addColumn<Expected>("expected");
+    const QString split = QStringLiteral("1\nVFOB\n");
+    QTest::newRow("split off, clarifier off") << Answers{} << true << Expected{false, 14.074, "CW", 0, false, false, false};
+    QTest::newRow("split on, VFO B 14.080 MHz CW")
+        << Answers{{"s", split}, {"i", "14080000\n"}, {"x", "CW\n500\n"}} << true
+        << Expected{true, 14.08, "CW", 0, false, false, false};
+    QTest::newRow("split on, VFO B 14.230 MHz USB")
+        << Answers{{"s", split}, {"i", "14230000\n"}, {"x", "USB\n2400\n"}} << true
+        << Expected{true, 14.23, "USB", 0, false, false, false};
+    QTest::newRow("split on with XIT: VFO B's frequency as it is")
+        << Answers{{"s", split}, {"i", "14080000\n"}, {"x", "CW\n500\n"}, {"z", "500\n"}} << true
+        << Expected{true, 14.08, "CW", 500, false, true, false};
+    QTest::newRow("XIT +500 Hz") << Answers{{"z", "500\n"}} << true << Expected{false, 14.0745, "CW", 500, false, true, false};
+    QTest::newRow("clarifier -1200 Hz on both") << Answers{{"z", "-1200\n"}, {"j", "-1200\n"}} << true
+                                                << Expected{false, 14.0728, "CW", -1200, true, true, false};
+    QTest::newRow("RIT +300 Hz") << Answers{{"j", "300\n"}} << true << Expected{false, 14.074, "CW", 300, true, false, false};
+    QTest::newRow("transmitting") << Answers{{"t", "1\n"}} << true << Expected{false, 14.074, "CW", 0, false, false, true};
+    const QString lacks = QStringLiteral("RPRT -11\n");
+    QTest::newRow("a radio with none of them")
+        << Answers{{"s", lacks}, {"z", lacks}, {"j", lacks}, {"t", lacks}} << false << Expected{};
+}
+
+void TestRigctld::transmitterFromTheDaemonsAnswers()
+{
+    QFETCH(Answers, answers);
+    QFETCH(bool, told);
+    QFETCH(Expected, expected);
+    FakeDaemon daemon{FakeDaemon::Kind::Answering};
+    for (auto a = answers.cbegin(); a != answers.cend(); ++a)
+        daemon.setAnswer(a.key().toStdString(), a.value().toStdString());
+    RigctldSource source(*readRigctldAddress(loopback(daemon.port())), &bandCodeForFrequency);
+    source.open();
+    // j and x are asked every two seconds: some seconds of ticks tell it all.
+    const std::optional<RadioStatus> status = pollUntil(source, [&](const RadioStatus &reading) {
+        return told ? expected.matches(reading) : reading.transmitter.has_value();
+    }, {}, std::chrono::seconds{6});
+    QVERIFY2(status, "no reading");
+    QCOMPARE(status->frequencyMHz, 14.074);
+    if (told)
+        compareTransmitter(status, expected);
+    else
+        QVERIFY(!status->transmitter);
+    verifyOnlyReads(source.sent());
+}
+
+void TestRigctld::refusedQuestionsKeepTheFrequency_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("askedAgain");
+    // As rigctld 4.5.4 answers j and z for an FT-817 (-m 1020) and t for its dummy radio.
+    QTest::newRow("s: RPRT -11, the radio has no split") << "s" << "RPRT -11" << false;
+    QTest::newRow("j: RPRT -11, no RIT") << "j" << "RPRT -11" << false;
+    QTest::newRow("z: RPRT -11, no XIT") << "z" << "RPRT -11" << false;
+    QTest::newRow("t: RPRT -11, no PTT to read") << "t" << "RPRT -11" << false;
+    QTest::newRow("i: RPRT -11 while split is on") << "i" << "RPRT -11" << false;
+    QTest::newRow("s: RPRT -4, not implemented") << "s" << "RPRT -4" << false;
+    // The radio did not answer that one question this time: asked again.
+    QTest::newRow("s: RPRT -5") << "s" << "RPRT -5" << true;
+    QTest::newRow("z: RPRT -5") << "z" << "RPRT -5" << true;
+    QTest::newRow("i: RPRT -5 while split is on") << "i" << "RPRT -5" << true;
+}
+
+void TestRigctld::refusedQuestionsKeepTheFrequency()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, refusal);
+    QFETCH(bool, askedAgain);
+    FakeDaemon daemon{FakeDaemon::Kind::Answering};
+    if (command == QLatin1String("i"))
+        daemon.setAnswer("s", "1\nVFOB\n");
+    daemon.setAnswer(command.toStdString(), refusal.toStdString() + '\n');
+    RigctldSource source(*readRigctldAddress(loopback(daemon.port())), &bandCodeForFrequency);
+    source.open();
+    int readings = 0;
+    // Some three seconds of readings: every question is due more than once in them.
+    pollUntil(source, [&](const RadioStatus &status) {
+        if (status.frequencyMHz == 14.074)
+            ++readings;
+        return readings == 30;
+    });
+    QCOMPARE(readings, 30);
+    // Each frequency asked gave its reading, whatever came instead of the
+    // other answers: a reading that comes late still comes, and a poll asks
+    // anew only once the one before has given its reading.
+    QCOMPARE(daemon.frequencyQuestions(), readings);
+    if (askedAgain)
+        QVERIFY2(daemon.questions(command.toStdString()) > 1, qPrintable(command));
+    else
+        QCOMPARE(daemon.questions(command.toStdString()), 1);
+    // And on a new connection, the radio behind it may be another: asked again.
+    source.close();
+    QVERIFY(source.reopen());
+    QVERIFY(pollUntil(source, [&](const RadioStatus &) { return daemon.questions(command.toStdString()) > 1; }));
+}
+
+void TestRigctld::splitWithoutItsFrequencyTellsNoTransmitFrequency()
+{
+    FakeDaemon daemon{FakeDaemon::Kind::Answering};
+    daemon.setAnswer("s", "1\nVFOB\n");
+    // The transmit frequency comes late: until it is in, split is on and
+    // where the radio transmits is not known.
+    daemon.setAnswer("i", "14160000\n", std::chrono::milliseconds{1500});
+    RigctldSource source(*readRigctldAddress(loopback(daemon.port())), &bandCodeForFrequency);
+    source.open();
+    int unknown = 0;
+    const auto read = pollUntil(source, [](const RadioStatus &status) {
+        return status.transmitter && status.transmitter->frequencyMHz;
+    }, [&](const RadioStatus &status) {
+        QVERIFY(status.transmitter && status.transmitter->split);
+        if (!status.transmitter->frequencyMHz) {
+            ++unknown;
+            // The dial judges nothing of it: no verdict, "not read yet".
+            QCOMPARE(transmissionOf(status).source, Transmission::Source::Unknown);
+        }
+    });
+    QVERIFY(unknown > 0);
+    QVERIFY(read && read->transmitter->frequencyMHz);
+    QCOMPARE(*read->transmitter->frequencyMHz, 14.16);
+    QCOMPARE(transmissionOf(*read).source, Transmission::Source::Split);
+
+    // Split goes off, VFO B is tuned, split comes back: VFO B as it was
+    // before is never taken for where the radio transmits.
+    daemon.setAnswer("s", "0\nVFOA\n");
+    QVERIFY(pollUntil(source, [](const RadioStatus &status) { return !status.transmitter->split; }));
+    daemon.setAnswer("i", "14180000\n", std::chrono::milliseconds{1500});
+    daemon.setAnswer("s", "1\nVFOB\n");
+    unknown = 0;
+    const auto again = pollUntil(source, [](const RadioStatus &status) {
+        return status.transmitter->split && status.transmitter->frequencyMHz;
+    }, [&](const RadioStatus &status) {
+        if (status.transmitter->split && !status.transmitter->frequencyMHz)
+            ++unknown;
+    });
+    QVERIFY(unknown > 0);
+    QVERIFY(again && again->transmitter->frequencyMHz);
+    QCOMPARE(*again->transmitter->frequencyMHz, 14.18);
+}
+
+void TestRigctld::garbageInTransmitterAnswersEndsWithAMessage_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("s: a word for split") << "s" << "yes\nVFOA\n";
+    QTest::newRow("s: no VFO's name") << "s" << "0\nVFO A?\n";
+    QTest::newRow("i: no frequency") << "i" << "14.16 MHz\n";
+    QTest::newRow("x: no mode") << "x" << "U S B\n2400\n";
+    QTest::newRow("z: no offset") << "z" << "+500 Hz\n";
+    QTest::newRow("j: a line without end") << "j" << std::string(4096, 'A').c_str();
+    QTest::newRow("t: no PTT state") << "t" << "on\n";
+}
+
+void TestRigctld::garbageInTransmitterAnswersEndsWithAMessage()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    FakeDaemon daemon{FakeDaemon::Kind::Answering};
+    if (command == QLatin1String("i") || command == QLatin1String("x"))
+        daemon.setAnswer("s", "1\nVFOB\n");
+    daemon.setAnswer(command.toStdString(), answer.toStdString());
+    Station station(loopback(daemon.port()), Station::Start::WithPort);
+    QSignalSpy fatal(station.form.get(), &Form1::fatalError);
+    if (station.errors.isEmpty())
+        QVERIFY(station.tickUntil([&] { return !station.errors.isEmpty(); }));
+    QCOMPARE(station.errors.size(), 1);
+    QVERIFY2(station.errors.front().contains(QStringLiteral("answer as rigctld does")),
+             qPrintable(station.errors.front()));
+    QVERIFY(!station.timer->isActive());
+    if (station.started)
+        QCOMPARE(fatal.size(), 1);
+}
+
+void TestRigctld::dummyRadioSplitAndClarifierAreRead_data()
+{
+    // rigctld's dummy radio (-m 1) keeps what a second client sets; it
+    // answers t with RPRT -11, and i with the last transmit frequency set
+    // even with split off.
+    QTest::addColumn<bool>("vfoOption");
+    QTest::addColumn<QStringList>("settings");  // for rigctl, after F 14074000 and M CW 500
+    QTest::addColumn<Expected>("expected");
+    const QStringList split{"S", "1", "VFOB", "I", "14160000", "X", "USB", "2400"};
+    QTest::newRow("split on, TX 14.160 MHz USB") << false << split << Expected{true, 14.16, "USB", 0, false, false, false};
+    QTest::newRow("split on, rigctld --vfo")
+        << true << QStringList{"S", "currVFO", "1", "VFOB", "I", "currVFO", "14160000", "X", "currVFO", "USB", "2400"}
+        << Expected{true, 14.16, "USB", 0, false, false, false};
+    QTest::newRow("split on and off again") << false << split + QStringList{"S", "0", "VFOA"}
+                                            << Expected{false, 14.074, "CW", 0, false, false, false};
+    QTest::newRow("XIT +500 Hz") << false << QStringList{"Z", "500"} << Expected{false, 14.0745, "CW", 500, false, true, false};
+    QTest::newRow("RIT -300 Hz") << false << QStringList{"J", "-300"} << Expected{false, 14.074, "CW", -300, true, false, false};
+}
+
+void TestRigctld::dummyRadioSplitAndClarifierAreRead()
+{
+    QFETCH(bool, vfoOption);
+    QFETCH(QStringList, settings);
+    QFETCH(Expected, expected);
+    Rigctld daemon(QStringLiteral("1"), vfoOption ? QStringList{QStringLiteral("--vfo")} : QStringList{});
+    REQUIRE_RUNNING(daemon);
+    const QString address = loopback(daemon.port());
+    const QStringList listen = vfoOption ? QStringList{"F", "currVFO", "14074000", "M", "currVFO", "CW", "500"}
+                                         : QStringList{"F", "14074000", "M", "CW", "500"};
+    QVERIFY(rigctl(address, listen + settings));
+    RigctldSource source(*readRigctldAddress(address), &bandCodeForFrequency);
+    source.open();
+    QCOMPARE(source.vfoMode(), vfoOption);
+    const std::optional<RadioStatus> status = pollUntil(source, [&](const RadioStatus &reading) {
+        return expected.matches(reading);
+    }, {}, std::chrono::seconds{6});
+    compareTransmitter(status, expected);
+    QCOMPARE(status->frequencyMHz, 14.074);
+    verifyOnlyReads(source.sent());
+}
+
+void TestRigctld::ft1000dDriverTellsWhereTheRadioTransmits_data()
+{
+    // The simulated radio listens on 14.250 MHz USB (VFO A).
+    QTest::addColumn<QStringList>("commands");  // for ft1000d-sim
+    QTest::addColumn<Expected>("expected");
+    QTest::newRow("split on, VFO B 14.160 MHz USB") << QStringList{"vfob 14.160 usb", "split on"}
+                                                    << Expected{true, 14.16, "USB", 0, false, false, false};
+    QTest::newRow("split on, VFO B 14.020 MHz CW") << QStringList{"vfob 14.020 cw", "split on"}
+                                                   << Expected{true, 14.02, "CW", 0, false, false, false};
+    QTest::newRow("clarifier +500 Hz on transmit") << QStringList{"clar 500 tx"}
+                                                   << Expected{false, 14.2505, "USB", 500, false, true, false};
+    QTest::newRow("clarifier -1200 Hz on both") << QStringList{"clar -1200 both"}
+                                                << Expected{false, 14.2488, "USB", -1200, true, true, false};
+    QTest::newRow("clarifier +300 Hz on receive") << QStringList{"clar 300 rx"}
+                                                  << Expected{false, 14.25, "USB", 300, true, false, false};
+    QTest::newRow("transmitting") << QStringList{"tx on"} << Expected{false, 14.25, "USB", 0, false, false, true};
+}
+
+void TestRigctld::ft1000dDriverTellsWhereTheRadioTransmits()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(Expected, expected);
+    SimRadio radio;
+    REQUIRE_RUNNING(radio);
+    Rigctld daemon(QStringLiteral("1003"),
+                   {QStringLiteral("-r"), radio.path(), QStringLiteral("-s"), QStringLiteral("4800")});
+    REQUIRE_RUNNING(daemon);
+    for (const QString &command : commands)
+        QVERIFY(radio.command(command));
+    RigctldSource source(*readRigctldAddress(loopback(daemon.port())), &bandCodeForFrequency);
+    source.open();
+    const std::optional<RadioStatus> status = pollUntil(source, [&](const RadioStatus &reading) {
+        return expected.matches(reading);
+    });
+    compareTransmitter(status, expected);
+    QCOMPARE(status->frequencyMHz, 14.25);
+    verifyOnlyReads(source.sent());
+}
+
+void TestRigctld::ft1000dDriverSplitComesAndGoes()
+{
+    SimRadio radio;
+    REQUIRE_RUNNING(radio);
+    Rigctld daemon(QStringLiteral("1003"),
+                   {QStringLiteral("-r"), radio.path(), QStringLiteral("-s"), QStringLiteral("4800")});
+    REQUIRE_RUNNING(daemon);
+    QVERIFY(radio.command(QStringLiteral("vfob 14.160 usb")));
+    RigctldSource source(*readRigctldAddress(loopback(daemon.port())), &bandCodeForFrequency);
+    source.open();
+    const auto split = [](const RadioStatus &status) { return status.transmitter && status.transmitter->split; };
+    QVERIFY(pollUntil(source, [&](const RadioStatus &status) { return status.transmitter && !split(status); }));
+
+    // Each time split comes, the transmit frequency is read anew; until then
+    // a reading tells none, never VFO B as it was.
+    for (const char *vfob : {"14.160", "14.180"}) {
+        QVERIFY(radio.command(QStringLiteral("vfob %1 usb").arg(QLatin1String(vfob))));
+        QVERIFY(radio.command(QStringLiteral("split on")));
+        const double expected = QByteArray(vfob).toDouble();
+        std::optional<RadioStatus> status = pollUntil(source, [&](const RadioStatus &reading) {
+            return split(reading) && reading.transmitter->frequencyMHz;
+        }, [&](const RadioStatus &reading) {
+            if (split(reading) && reading.transmitter->frequencyMHz)
+                QCOMPARE(*reading.transmitter->frequencyMHz, expected);
+        });
+        QVERIFY(status && split(*status) && status->transmitter->frequencyMHz);
+        QCOMPARE(*status->transmitter->frequencyMHz, expected);
+        QCOMPARE(status->frequencyMHz, 14.25);
+
+        QVERIFY(radio.command(QStringLiteral("split off")));
+        status = pollUntil(source, [&](const RadioStatus &reading) { return !split(reading); });
+        QVERIFY(status && !split(*status));
+        QCOMPARE(status->transmitter->frequencyMHz.value_or(0), 14.25);
+    }
+}
+
+void TestRigctld::ft1000dDriverShowsTheSecondPointer()
+{
+    SimRadio radio;
+    REQUIRE_RUNNING(radio);
+    Rigctld daemon(QStringLiteral("1003"),
+                   {QStringLiteral("-r"), radio.path(), QStringLiteral("-s"), QStringLiteral("4800")});
+    REQUIRE_RUNNING(daemon);
+    Station station(loopback(daemon.port()), Station::Start::WithPort);
+    QVERIFY2(station.started, qPrintable(station.errors.join(u'\n')));
+    QVERIFY(station.tickUntil(QStringLiteral("14.25000")));
+    auto *dial = station.form->findChild<DialWidget *>(QStringLiteral("Frame1"));
+    QVERIFY2(dial, "no dial");
+    const auto txLabel = [&] { return station.form->findChild<QLabel *>(QStringLiteral("lblTx")); };
+    QVERIFY(!station.form->dial().element(u"TxPointer").visible);
+
+    QVERIFY(radio.command(QStringLiteral("vfob 14.160 usb")));
+    QVERIFY(radio.command(QStringLiteral("split on")));
+    QVERIFY(station.tickUntil([&] { return txLabel() && !txLabel()->isHidden(); }));
+    QCOMPARE(txLabel()->text(), QStringLiteral("TX 14.160.00"));
+    QVERIFY(station.form->dial().element(u"TxPointer").visible);
+    QVERIFY2(dial->accessibleDescription().contains(
+                 QStringLiteral("Listening on 14.250 MHz, transmitting on 14.160 MHz USB (split).")),
+             qPrintable(dial->accessibleDescription()));
+    QCOMPARE(station.readout->text(), QStringLiteral("14.25000"));
+
+    QVERIFY(radio.command(QStringLiteral("split off")));
+    QVERIFY(station.tickUntil([&] { return txLabel()->isHidden(); }));
+    QVERIFY(!station.form->dial().element(u"TxPointer").visible);
+    QVERIFY(station.errors.isEmpty());
 }
 
 QTEST_MAIN(TestRigctld)
