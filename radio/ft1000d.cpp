@@ -22,7 +22,6 @@ constexpr int kStatusByte = 4;
 constexpr int kOffsetByte = 5;
 constexpr std::uint8_t kClarifierTransmit = 0x01;  // FT1000D_CLAR_TX_EN
 constexpr std::uint8_t kClarifierReceive = 0x02;   // FT1000D_CLAR_RX_EN
-constexpr std::uint32_t kClarifierSwitches = kClarifierTransmit | kClarifierReceive;
 
 long long tenHzSteps(double frequencyMHz)
 {
@@ -60,11 +59,8 @@ RadioStatus decodeStatus(QByteArrayView record)
 
     RadioStatus status;
     status.bandCode = byte(0) & kBandCodeMask;
-    // Byte 4's two low bits are the clarifier's switches (decodeClarifier), not
-    // 1/256ths of 10 Hz: with the clarifier on they would read as 0.04 and
-    // 0.08 Hz above where the radio is tuned.
     const std::uint32_t f = (std::uint32_t{byte(1)} << 24) | (std::uint32_t{byte(2)} << 16)
-        | (std::uint32_t{byte(3)} << 8) | (std::uint32_t{byte(4)} & ~kClarifierSwitches);
+        | (std::uint32_t{byte(3)} << 8) | std::uint32_t{byte(4)};
     // Divide in this order: into 10 Hz units first, then into MHz. A whole
     // number of 10 Hz steps then lands on the double nearest its decimal value,
     // which the band-plan notes compare against.

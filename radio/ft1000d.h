@@ -45,8 +45,7 @@ inline const QByteArray kStatusRequest = QByteArray::fromHex("0000000210");
 
 // Decodes bytes 0, 1-4 and 7 of a status record: byte 0's low six bits are
 // the band code; bytes 1-4 are the frequency F, most significant first, in
-// 1/256ths of 10 Hz, but for byte 4's two low bits, which are the clarifier's
-// switches; byte 7's low three bits are the mode, 0 LSB, 1 USB, 2 CW,
+// 1/256ths of 10 Hz; byte 7's low three bits are the mode, 0 LSB, 1 USB, 2 CW,
 // 3 AM, 4 FM, 5 RTTY, 6 PKT (as Hamlib's FT-1000D driver reads them; 7 is no
 // mode). Nothing is validated: whatever stands in those places is decoded.
 // The caller passes at least kReplyLength bytes; bytes past the record (left
