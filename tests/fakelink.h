@@ -41,6 +41,8 @@ public:
         written += bytes;
         ++writes;
         queriesSinceWrite = 0;
+        if (bytes == kStatusRequest)
+            queriesSinceStatusRequest = 0;
         if (bytes == kFlagsRequest && flagsAnswer) {
             // As the radio answers it: behind the request's five bytes, five more.
             const auto at = clock + 2 * kCommandLength * kByteTime;
@@ -56,11 +58,12 @@ public:
     {
         ++queries;
         ++queriesSinceWrite;
+        ++queriesSinceStatusRequest;
         if (queries == failAtQuery)
             throw lost(QStringLiteral("The serial port %1 stopped working: the cable "
                                       "may have been unplugged.").arg(openedDevice));
         deliverDue();
-        if (const auto it = arrivalAtQuery.find(queriesSinceWrite); it != arrivalAtQuery.end()
+        if (const auto it = arrivalAtQuery.find(queriesSinceStatusRequest); it != arrivalAtQuery.end()
             && writes > 0) {
             outside += it->second;
             arrivalAtQuery.erase(it);
@@ -102,7 +105,8 @@ public:
 
     Clock::time_point now() const override { return clock; }
 
-    // Bytes that arrive at a given query after the next request was written.
+    // Bytes that arrive at a given query after the next status request was
+    // written (the answer to it; the flags are answered by flagsAnswer).
     std::map<int, QByteArray> arrivalAtQuery;
     // Bytes that arrive at a time, in order.
     std::deque<std::pair<Clock::time_point, QByteArray>> timedArrivals;
@@ -118,6 +122,7 @@ public:
     Clock::time_point clock{};
     int queries = 0;
     int queriesSinceWrite = 0;
+    int queriesSinceStatusRequest = 0;
     int failAtQuery = -1;
     int waits = 0;
     int sleeps = 0;

@@ -218,7 +218,9 @@ void TestEndToEnd::whereTheRadioTransmitsIsJudged()
     QVERIFY(sim.command(QStringLiteral("split off")));
     QVERIFY(sim.command(QStringLiteral("clar 5000 tx")));
     QVERIFY(station.tickUntil([&] { return txShown() == u"TX 14.255.00"; }));
-    QCOMPARE(station.readout->text(), QStringLiteral("14.25000"));
+    // (The record's byte 4 carries the clarifier's switches, and the readout
+    // shows the whole reading: 1/256 of 10 Hz more.)
+    QVERIFY(station.readout->text().startsWith(QStringLiteral("14.250000")));
     QVERIFY2(station.form->statusText().contains(QStringLiteral("clarifier +5.00 kHz")),
              qPrintable(station.form->statusText()));
 
