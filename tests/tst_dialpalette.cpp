@@ -408,11 +408,8 @@ void TestDialPalette::closedSegmentsHaveGapsInEveryPalette()
         const auto inked = qsizetype(std::count(ink.begin(), ink.end(), true));
         const auto length = qsizetype(ink.size());
         const QString what = QStringLiteral("%1: %2 of %3 px inked, longest stroke %4 px, longest gap %5 px")
-                                 .arg(e.name)
-                                 .arg(inked)
-                                 .arg(length)
-                                 .arg(longestRun(ink, true))
-                                 .arg(longestRun(ink, false));
+                                 .arg(e.name, QString::number(inked), QString::number(length),
+                                      QString::number(longestRun(ink, true)), QString::number(longestRun(ink, false)));
         if (segment.classes & classBit(made.classIndex)) {
             ++open;
             // Solid: no gap wider than a tick that crosses it.
@@ -488,9 +485,7 @@ void TestDialPalette::pointerStandsOutFromAllItCrosses()
                 if (marker >= 0)
                     face.setLeft(marker, droppedMarkerLeft(rememberedPointerX(x)));
 
-                // Where the pointer is: the rows of the box its pixels change
-                // in which any of them changes (a dotted pointer's gaps are
-                // what lies behind it).
+                // The pointer's pixels: the box of those it changes.
                 const QRect around = DialWidget::twipsTransform()
                                          .mapRect(DialFace::bounds(face.element(measured)))
                                          .toAlignedRect()
@@ -510,23 +505,14 @@ void TestDialPalette::pointerStandsOutFromAllItCrosses()
                         if (with.pixel(x, y) != without.pixel(x, y))
                             box |= QRect(x, y, 1, 1);
                 QVERIFY2(box.isValid(), qPrintable(e.name + QStringLiteral(": no pointer drawn")));
-                std::vector<bool> rowDrawn(size_t(with.height()), false);
-                for (int y = box.top(); y <= box.bottom(); ++y)
-                    for (int x = box.left(); x <= box.right(); ++x)
-                        rowDrawn[size_t(y)] = rowDrawn[size_t(y)] || with.pixel(x, y) != without.pixel(x, y);
-                const auto isPointer = [&](int x, int y) {
-                    return box.contains(x, y) && rowDrawn[size_t(y)];
-                };
 
                 const QString where = QStringLiteral("%1 on %2%3").arg(choice, e.name,
                     marker < 0 ? QString() : QStringLiteral(" and %1").arg(face.element(marker).name));
                 for (int y = box.top(); y <= box.bottom(); ++y) {
                     for (int x = box.left(); x <= box.right(); ++x) {
-                        if (!isPointer(x, y))
-                            continue;
                         std::vector<QPoint> outside;
                         for (const QPoint step : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
-                            if (!isPointer(x + step.x(), y + step.y()))
+                            if (!box.contains(QPoint(x, y) + step))
                                 outside.push_back(QPoint(x, y) + step);
                         }
                         if (outside.empty())
@@ -547,10 +533,10 @@ void TestDialPalette::pointerStandsOutFromAllItCrosses()
                             }
                             auto &record = outside.size() == 1 ? worst : worstCorner;
                             const QString pair = QStringLiteral("%1: %2 beside %3 at %4, %5 (%6)")
-                                                     .arg(where, mine.name(), with.pixelColor(at).name())
-                                                     .arg(around.left() + at.x())
-                                                     .arg(around.top() + at.y())
-                                                     .arg(QString::number(ratio, 'f', 2));
+                                                     .arg(where, mine.name(), with.pixelColor(at).name(),
+                                                          QString::number(around.left() + at.x()),
+                                                          QString::number(around.top() + at.y()),
+                                                          QString::number(ratio, 'f', 2));
                             if (!record.count(eye) || ratio < record[eye].first)
                                 record[eye] = {ratio, pair};
                         }
