@@ -191,6 +191,70 @@ int ft1000dDriver(std::chrono::seconds span)
                     f.reads ? 100.0 * told / f.reads : 0.0,
                     double(delta("requests") + delta("flag_reads")) / f.seconds, 100.0 * busy);
     }
+    {  // Split turned on and off on the radio: how soon a reading says so, and tells where it transmits.
+        RigctldSource source(*readRigctldAddress(address), &bandCodeForFrequency);
+        source.open();
+        const auto tellsSplit = [](const std::optional<RadioStatus> &status, bool split) {
+            return status && status->transmitter && status->transmitter->split == split;
+        };
+        std::vector<double> seenMs[2];
+        std::vector<double> frequencyMs;
+        constexpr int kToggles = 8;
+        for (int i = 0; i < 2 * kToggles; ++i) {
+            const bool split = i % 2 == 0;
+            // Turned at some moment between two ticks, as an operator would.
+            QThread::msleep(ulong(37 * (i + 1) % 100));
+            radio.command(split ? QStringLiteral("split on") : QStringLiteral("split off"));
+            QElapsedTimer clock;
+            clock.start();
+            bool seen = false;
+            while (clock.elapsed() < 5000) {
+                QElapsedTimer tick;
+                tick.start();
+                const std::optional<RadioStatus> status = source.poll();
+                if (!seen && tellsSplit(status, split)) {
+                    seen = true;
+                    seenMs[split].push_back(double(clock.elapsed()));
+                }
+                if (seen && (!split || status->transmitter->frequencyMHz)) {
+                    if (split)
+                        frequencyMs.push_back(double(clock.elapsed()));
+                    break;
+                }
+                QThread::msleep(ulong(std::max<qint64>(0, 100 - tick.elapsed())));
+            }
+            QThread::msleep(1000);
+        }
+        std::printf("\nAfter the radio was told, %d times each (ms, median and longest):\n", kToggles);
+        std::printf("  split on seen                %6.0f %6.0f\n", quantile(seenMs[1], 0.5), quantile(seenMs[1], 1.0));
+        std::printf("  split off seen               %6.0f %6.0f\n", quantile(seenMs[0], 0.5), quantile(seenMs[0], 1.0));
+        std::printf("  split on, transmit frequency %6.0f %6.0f\n", quantile(frequencyMs, 0.5),
+                    quantile(frequencyMs, 1.0));
+    }
+    {  // The whole main window following it, split on: the tick, its poll on the source's thread.
+        answeredTicks = 0;
+        defaultHandler = qInstallMessageHandler(countAnswers);
+        QLoggingCategory::setFilterRules(QStringLiteral("tunemark.tick.debug=true"));
+        Form1 form(std::make_unique<QtSerialLink>());
+        if (!form.start(address))
+            return 1;
+        form.show();
+        QEventLoop warmUp;
+        QTimer::singleShot(3000, &warmUp, &QEventLoop::quit);
+        warmUp.exec();
+        answeredTicks = 0;
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(span, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        form.close();
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(defaultHandler);
+        std::printf("\nThe main window following it (the whole tick), split on: %.2f readings/s\n",
+                    answeredTicks / seconds);
+    }
     std::printf("\nreadings/s: polls that gave the frequency, one asked every 100 ms; median, p95: the\n"
                 "time of those polls; poll p95: of every poll; TX told: readings that said where the\n"
                 "radio transmits (split as set, and a transmit frequency); CAT /s: requests on the\n"

@@ -34,7 +34,7 @@ std::optional<RigctldAddress> readRigctldAddress(const QString &text);
 QString rigctldModeName(const QByteArray &name);
 
 // The radio's status through Hamlib's rigctld, over TCP, with its text
-// protocol: "f" (frequency in Hz) and "m" (mode and passband) in every poll,
+// protocol: "f" (frequency in Hz) and "m" (mode and passband) to read it,
 // and, to tell where the radio transmits, "s" (split and the transmit VFO),
 // "t" (PTT), "z" (XIT), "j" (RIT) and, while split is on, "i" and "x" (the
 // transmit frequency and mode). "F" and "M" are sent only to carry out what
@@ -57,17 +57,19 @@ QString rigctldModeName(const QByteArray &name);
 // asks is answered within it. A question left out that long is asked anyway
 // (kPlans in the .cpp).
 //
-// Each poll waits for the frequency (and for what is not known yet on this
-// connection: the mode, split, XIT) for at most kPollBound, the bound of the
-// serial poll, and returns the reading as soon as that is in: the rest of the
-// answers may still be on their way. Answers that come later are owed: the
+// Each poll waits for the frequency, the mode, split and PTT for at most
+// kPollBound, the bound of the serial poll, and returns the reading once they
+// are in, while the other answers may still be on their way. At the bound a
+// reading whose frequency is in comes with the mode, split and PTT as last
+// read on this connection; only what is not known yet on it (the mode,
+// split, XIT) holds the reading back. Answers that come later are owed: the
 // next poll sends nothing new until they are in, so the daemon is never asked
 // faster than it answers; a reading that came late is returned by the poll
 // that takes it, like a late serial answer, and a poll that finds only the
 // rest of an earlier batch owed takes it and goes on to ask its own. "RPRT -n"
 // to f or m (the radio behind rigctld did not answer) is a poll without an
-// answer; to any other question it is no answer to that one, and the reading
-// goes on without it. A question that the daemon's radio lacks ("RPRT -11",
+// answer; to any other question it is no answer to that one (what was read
+// of it before stands), and the reading goes on without it. A question that the daemon's radio lacks ("RPRT -11",
 // as rigctld 4.5.4 answers j and z for an FT-817 and t for its dummy radio) is
 // not asked again on this connection.
 //
