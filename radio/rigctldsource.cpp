@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>

@@ -594,10 +594,10 @@ void TestRigctld::transmitterFromTheDaemonsAnswers()
         daemon.setAnswer(a.key().toStdString(), a.value().toStdString());
     RigctldSource source(*readRigctldAddress(loopback(daemon.port())), &bandCodeForFrequency);
     source.open();
-    // j and x are asked every two seconds: some seconds of ticks tell it all.
+    // j and x are asked every two seconds: a few seconds of ticks tell it all.
     const std::optional<RadioStatus> status = pollUntil(source, [&](const RadioStatus &reading) {
         return told ? expected.matches(reading) : reading.transmitter.has_value();
-    }, {}, std::chrono::seconds{6});
+    });
     QVERIFY2(status, "no reading");
     QCOMPARE(status->frequencyMHz, 14.074);
     if (told)
@@ -769,7 +769,7 @@ void TestRigctld::dummyRadioSplitAndClarifierAreRead()
     QCOMPARE(source.vfoMode(), vfoOption);
     const std::optional<RadioStatus> status = pollUntil(source, [&](const RadioStatus &reading) {
         return expected.matches(reading);
-    }, {}, std::chrono::seconds{6});
+    });
     compareTransmitter(status, expected);
     QCOMPARE(status->frequencyMHz, 14.074);
     verifyOnlyReads(source.sent());
