@@ -23,11 +23,6 @@ constexpr int kOffsetByte = 5;
 constexpr std::uint8_t kClarifierTransmit = 0x01;  // FT1000D_CLAR_TX_EN
 constexpr std::uint8_t kClarifierReceive = 0x02;   // FT1000D_CLAR_RX_EN
 
-long long tenHzSteps(double frequencyMHz)
-{
-    return std::llround(frequencyMHz * 1e5);
-}
-
 // Hz to MHz through whole 10 Hz steps, so that the result is the double
 // nearest its decimal value, as decodeStatus's frequencies are.
 double megahertz(long long hz)
@@ -84,6 +79,11 @@ Ft1000dClarifier decodeClarifier(QByteArrayView record)
     const auto tens = static_cast<std::int16_t>((static_cast<std::uint8_t>(record[kOffsetByte]) << 8)
                                                 | static_cast<std::uint8_t>(record[kOffsetByte + 1]));
     return {(status & kClarifierReceive) != 0, (status & kClarifierTransmit) != 0, tens * 10};
+}
+
+long long tenHzSteps(double frequencyMHz)
+{
+    return std::llround(frequencyMHz * 1e5);
 }
 
 Transmitter transmitterOf(const RadioStatus &listening, QByteArrayView operatingRecord,

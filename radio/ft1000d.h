@@ -105,6 +105,10 @@ Ft1000dClarifier decodeClarifier(QByteArrayView record);
 // the VFO data not yet read, where it goes is not known.
 // The frequencies are taken to whole 10 Hz, the radio's step: byte 4 of a
 // record is its status, not a part of the frequency.
+// A frequency in the radio's steps of 10 Hz, as two readings of the same
+// tuning compare equal.
+long long tenHzSteps(double frequencyMHz);
+
 Transmitter transmitterOf(const RadioStatus &listening, QByteArrayView operatingRecord,
                           const std::optional<Ft1000dFlags> &flags, std::optional<QByteArrayView> vfoData);
 

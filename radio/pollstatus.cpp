@@ -1,8 +1,6 @@
 #include "pollstatus.h"
 
 #include <algorithm>
-#include <cmath>
-#include <utility>
 
 namespace {
 
@@ -17,6 +15,14 @@ qint64 countWaiting(SerialLink &link)
         link.poll.lastHeard = link.now();
     link.poll.heldBytes = count;
     return count;
+}
+
+// Takes every waiting byte, to be read.
+QByteArray takeWaiting(SerialLink &link)
+{
+    link.poll.heldBytes = 0;
+    link.poll.lastTaken = link.now();
+    return link.takeAll();
 }
 
 void dropWaiting(SerialLink &link)
@@ -34,11 +40,6 @@ void startProving(PollMemory &poll)
     poll.provenInARow = 0;
     poll.answersOwed = 0;
     poll.tailOwed = 0;
-}
-
-long long tenHzSteps(double frequencyMHz)
-{
-    return std::llround(frequencyMHz * 1e5);
 }
 
 int answerLength(Extra extra)
@@ -62,11 +63,11 @@ std::optional<QByteArrayView> vfoDataThatFits(const PollMemory &poll, long long 
     return std::nullopt;
 }
 
-// A status record read: notes where the radio listens, and adds what the
-// flags and the VFO data tell of the transmitter.
-RadioStatus readRecord(PollMemory &poll, QByteArrayView record)
+// A status record read (decoded from record, and passing its checks): notes
+// where the radio listens, and adds what the flags and the VFO data tell of
+// the transmitter.
+RadioStatus readRecord(PollMemory &poll, RadioStatus status, QByteArrayView record)
 {
-    RadioStatus status = decodeStatus(record);
     poll.listening = tenHzSteps(status.frequencyMHz);
     if (poll.readsTransmitter && poll.flags)
         status.transmitter = transmitterOf(status, record, poll.flags, vfoDataThatFits(poll, poll.listening));
@@ -88,20 +89,19 @@ qint64 wholeAt(const PollMemory &poll)
 std::optional<RadioStatus> takeRecords(SerialLink &link)
 {
     PollMemory &poll = link.poll;
-    const QByteArray bytes = link.takeAll();
-    poll.heldBytes = 0;
-    poll.lastTaken = link.now();
+    const QByteArray bytes = takeWaiting(link);
     qsizetype at = std::min<qsizetype>(poll.tailOwed, bytes.size());
     poll.tailOwed -= int(at);
     std::optional<RadioStatus> newest;
     while (poll.answersOwed > 0 && bytes.size() - at >= kReplyLength) {
         const QByteArrayView record = QByteArrayView(bytes).sliced(at, kReplyLength);
-        if (!isRecordTheRadioCanSend(decodeStatus(record))) {
+        const RadioStatus status = decodeStatus(record);
+        if (!isRecordTheRadioCanSend(status)) {
             // Not read from where a record begins: the count is out of step.
             startProving(poll);
             return std::nullopt;
         }
-        newest = readRecord(poll, record);
+        newest = readRecord(poll, status, record);
         at += kReplyLength;
         --poll.answersOwed;
     }
@@ -190,19 +190,18 @@ PollOutcome framingFault(SerialLink &link, int counter)
 PollOutcome takeProof(SerialLink &link, int counter)
 {
     PollMemory &poll = link.poll;
-    const QByteArray bytes = link.takeAll();
-    poll.heldBytes = 0;
-    poll.lastTaken = link.now();
+    const QByteArray bytes = takeWaiting(link);
     poll.answersOwed = 0;
     if (bytes.size() != kReplyLength)
         return framingFault(link, counter);  // more came between the count and the take
-    if (!isRecordTheRadioCanSend(decodeStatus(bytes)))
+    const RadioStatus status = decodeStatus(bytes);
+    if (!isRecordTheRadioCanSend(status))
         return framingFault(link, counter);
     if (++poll.provenInARow < kProofsInARow)
         return {std::nullopt, counter};
     poll.proving = false;
     poll.provenInARow = 0;
-    return {readRecord(poll, bytes), counter};
+    return {readRecord(poll, status, bytes), counter};
 }
 
 // Watches, within one bound, for the answer to the request written at
@@ -269,9 +268,7 @@ ExtraWatch extraFault(PollMemory &poll)
 ExtraWatch takeExtra(SerialLink &link)
 {
     PollMemory &poll = link.poll;
-    const QByteArray bytes = link.takeAll();
-    poll.heldBytes = 0;
-    poll.lastTaken = link.now();
+    const QByteArray bytes = takeWaiting(link);
     const Extra extra = poll.extraOwed;
     if (bytes.size() != answerLength(extra))
         return extraFault(poll);  // more came between the count and the take

@@ -337,6 +337,15 @@ std::optional<RadioStatus> RigctldSource::takeReading()
     return deliver();
 }
 
+std::optional<RigctldSource::Question> RigctldSource::questionOf(Answer answer)
+{
+    for (std::size_t question = 0; question < kQuestions; ++question) {
+        if (kAnswerLines[question].first == answer)
+            return Question(question);
+    }
+    return std::nullopt;
+}
+
 bool RigctldSource::isDue(Question question, TimePoint now) const
 {
     const Plan &plan = kPlans[question];
@@ -407,34 +416,10 @@ bool RigctldSource::ask(TimePoint now)
         planned += line;
         t.askedAt = now;
         commands += kPlans[question].command + vfo + '\n';
-        switch (question) {
-        case AskFrequency:
-            m_owed.push_back({Answer::Frequency, need});
-            break;
-        case AskMode:
-            m_owed.insert(m_owed.end(), {{Answer::Mode, need}, {Answer::Passband, need}});
-            break;
-        case AskSplit:
-            m_owed.insert(m_owed.end(), {{Answer::Split, need}, {Answer::TransmitVfo, need}});
-            break;
-        case AskPtt:
-            m_owed.push_back({Answer::Ptt, need});
-            break;
-        case AskXit:
-            m_owed.push_back({Answer::Xit, need});
-            break;
-        case AskSplitFrequency:
-            m_owed.push_back({Answer::SplitFrequency, need});
-            break;
-        case AskSplitMode:
-            m_owed.insert(m_owed.end(), {{Answer::SplitMode, need}, {Answer::SplitPassband, need}});
-            break;
-        case AskRit:
-            m_owed.push_back({Answer::Rit, need});
-            break;
-        case kQuestions:
-            break;
-        }
+        const AnswerLines &lines = kAnswerLines[question];
+        m_owed.push_back({lines.first, need});
+        if (lines.second)
+            m_owed.push_back({*lines.second, need});
     };
     // The mode, split and PTT, once known, are waited for only until the
     // bound: when rigctld reads the mode afresh it comes 90 ms after the
@@ -634,34 +619,9 @@ void RigctldSource::takeLine(const QByteArray &line, TimePoint takenAt)
 {
     const Answer owed = m_owed.front().answer;
     m_owed.pop_front();
-    switch (owed) {
-    case Answer::Frequency:
-        timeAnswer(AskFrequency, takenAt);
-        break;
-    case Answer::Mode:
-        timeAnswer(AskMode, takenAt);
-        break;
-    case Answer::Split:
-        timeAnswer(AskSplit, takenAt);
-        break;
-    case Answer::Ptt:
-        timeAnswer(AskPtt, takenAt);
-        break;
-    case Answer::Xit:
-        timeAnswer(AskXit, takenAt);
-        break;
-    case Answer::Rit:
-        timeAnswer(AskRit, takenAt);
-        break;
-    case Answer::SplitFrequency:
-        timeAnswer(AskSplitFrequency, takenAt);
-        break;
-    case Answer::SplitMode:
-        timeAnswer(AskSplitMode, takenAt);
-        break;
-    default:
-        break;  // a second line comes with its first; \chk_vfo and settings are no poll's
-    }
+    // A second line comes with its first; \chk_vfo and settings are no poll's.
+    if (const std::optional<Question> question = questionOf(owed))
+        timeAnswer(*question, takenAt);
     if (owed == Answer::Setting) {
         bool ok = false;
         const int code = isRefusal(line) ? line.mid(5).toInt(&ok) : 0;

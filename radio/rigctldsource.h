@@ -175,6 +175,24 @@ private:
     enum Question : std::size_t {
         AskFrequency, AskMode, AskSplit, AskPtt, AskXit, AskSplitFrequency, AskSplitMode, AskRit, kQuestions
     };
+    // The lines each question is answered with: its first, and for m, s and x a second.
+    struct AnswerLines
+    {
+        Answer first;
+        std::optional<Answer> second;
+    };
+    static constexpr std::array<AnswerLines, kQuestions> kAnswerLines{{
+        {Answer::Frequency, std::nullopt},
+        {Answer::Mode, Answer::Passband},
+        {Answer::Split, Answer::TransmitVfo},
+        {Answer::Ptt, std::nullopt},
+        {Answer::Xit, std::nullopt},
+        {Answer::SplitFrequency, std::nullopt},
+        {Answer::SplitMode, Answer::SplitPassband},
+        {Answer::Rit, std::nullopt},
+    }};
+    // The question whose first line this is; nothing for a second line, \chk_vfo and a setting.
+    static std::optional<Question> questionOf(Answer answer);
     // What the answers to one question have shown of rigctld on this connection.
     struct LineTime
     {
