@@ -109,7 +109,9 @@ int main(int argc, char **argv)
         long skipped = 0;
         std::vector<double> pollMs;
         std::vector<double> seenAfterMs;
-        std::optional<Clock::time_point> changedAt;
+        // When split was last changed, while the poll has not yet seen it.
+        Clock::time_point changedAt{};
+        bool changeUnseen = false;
         auto nextToggle = Clock::now() + 2s;
         const auto start = Clock::now();
         const auto end = start + std::chrono::seconds(seconds);
@@ -119,6 +121,7 @@ int main(int argc, char **argv)
                 split = !split;
                 sim.command(split ? QStringLiteral("split on") : QStringLiteral("split off"));
                 changedAt = Clock::now();
+                changeUnseen = true;
                 nextToggle += 2s;
             }
             std::this_thread::sleep_until(next);
@@ -134,9 +137,9 @@ int main(int argc, char **argv)
             if (!status->transmitter)
                 continue;
             const Transmitter &t = *status->transmitter;
-            if (changedAt && t.split == split) {
-                seenAfterMs.push_back(Ms(Clock::now() - *changedAt).count());
-                changedAt.reset();
+            if (changeUnseen && t.split == split) {
+                seenAfterMs.push_back(Ms(Clock::now() - changedAt).count());
+                changeUnseen = false;
             }
             // Right, or not yet known; a split or frequency the radio never had is wrong.
             const bool rightFrequency = !t.frequencyMHz
