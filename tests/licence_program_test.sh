@@ -26,10 +26,7 @@ if [ ! -e "$settings" ]; then pass "--licence plus: nothing remembered"
 else fail "--licence plus: wrote $settings"; fi
 
 # --- the radio on 3.750 MHz LSB: outside a General's privileges ---------------
-mkfifo "$work/sim-in"
-"$build/sim/ft1000d-sim" --link "$work/radio" --freq 3.75 --mode lsb < "$work/sim-in" > /dev/null &
-exec {sim_fd}> "$work/sim-in"
-for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
+start_radio --freq 3.75 --mode lsb
 
 # The colour of the readout's box, left of its digits, as the screen shows it.
 readout_box() {

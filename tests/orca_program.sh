@@ -10,10 +10,7 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 source_dir="$(cd "$2" && pwd)"
 
-# A session bus of its own, on which the AT-SPI bus is started on demand.
-if [ -z "${TUNEMARK_IN_DBUS:-}" ]; then
-    TUNEMARK_IN_DBUS=1 exec dbus-run-session -- "$0" "$build" "$source_dir"
-fi
+reads_atspi=1
 source "$source_dir/tests/programs.sh"
 for tool in orca openbox; do
     if ! command -v "$tool" > /dev/null; then
@@ -23,7 +20,6 @@ done
 # Orca keeps its settings under the home and data folders: temporary ones.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # Orca runs once per user: one still ending (an earlier run of this test)
 # is waited for.
@@ -49,10 +45,7 @@ if ! wait_for_line "$work/orca.log" "Screen reader on" 30; then
     fail "Orca did not start"; sed 's/^/    /' "$work/orca.out"; finish; exit
 fi
 
-mkfifo "$work/sim-in"
-"$build/sim/ft1000d-sim" --link "$work/radio" --freq 14.03 --mode cw < "$work/sim-in" > /dev/null &
-exec {sim_fd}> "$work/sim-in"
-for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
+start_radio --freq 14.03 --mode cw
 
 "$tunemark" --port "$work/radio" --licence general 2> "$work/run.log" &
 pid=$!

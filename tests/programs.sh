@@ -1,7 +1,15 @@
 # Shared by the tests that run the real program on a virtual display: the
-# display, passes and failures, the message box, and how the program ends.
-# Sourced, not run, by a script called with BUILD_DIR SOURCE_DIR that has set
-# $build and $source_dir; it sets $tunemark, $answer and $work.
+# display, passes and failures, the message box, the simulated radio, and how
+# the program ends. Sourced, not run, by a script called with BUILD_DIR
+# SOURCE_DIR that has set $build and $source_dir; it sets $tunemark, $answer
+# and $work. A script that reads the program as a screen reader does sets
+# reads_atspi=1 before sourcing: it then also runs on a session bus of its
+# own, with $read_tree to read the accessible tree.
+
+# A session bus of its own, on which the AT-SPI bus is started on demand.
+if [ -n "${reads_atspi:-}" ] && [ -z "${TUNEMARK_IN_DBUS:-}" ]; then
+    TUNEMARK_IN_DBUS=1 exec dbus-run-session -- "$0" "$build" "$source_dir"
+fi
 
 # The sourcing script runs again on a virtual display of its own.
 # -ac: a case run as another user must reach the display too.
@@ -17,6 +25,13 @@ work=$(mktemp -d)
 chmod 755 "$work"  # a case run as another user reads its copies from here
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
+if [ -n "${reads_atspi:-}" ]; then
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    # Debian's own Python, whose python3-pyatspi it is (a python3 of another
+    # installation earlier on the PATH would not have it).
+    read_tree="/usr/bin/python3 $source_dir/tests/atspi_read.py"
+fi
+
 failures=0
 passes=0
 pass() { echo "PASS: $1"; passes=$((passes + 1)); }
@@ -25,6 +40,17 @@ fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 finish() {
     echo "$passes passed, $failures failed"
     [ "$failures" -eq 0 ]
+}
+
+# Starts the simulated FT-1000D on the link $work/radio with ARGS (--freq,
+# --mode ...) and waits for the link. Its console takes lines written to
+# $sim_fd; what it prints goes to $work/sim.out.
+#   start_radio ARGS...
+start_radio() {
+    mkfifo "$work/sim-in"
+    "$build/sim/ft1000d-sim" --link "$work/radio" "$@" < "$work/sim-in" > "$work/sim.out" &
+    exec {sim_fd}> "$work/sim-in"
+    for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
 }
 
 # Finds a window whose title matches NAME once it is on the screen; sets $box.

@@ -16,10 +16,7 @@ source "$source_dir/tests/programs.sh"
 
 # The radio on 3.750 MHz LSB: outside a General's privileges; an Extra may
 # send phone there (not data: the line says so, without amber).
-mkfifo "$work/sim-in"
-"$build/sim/ft1000d-sim" --link "$work/radio" --freq 3.75 --mode lsb < "$work/sim-in" > /dev/null &
-exec {sim_fd}> "$work/sim-in"
-for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
+start_radio --freq 3.75 --mode lsb
 
 # Frame1 lies at (7, 7) on the screen; inside it the readout's box at
 # (304, 224), 113 x 33 pixels, and the status line at (128, 154), 408 x 17.

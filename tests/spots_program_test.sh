@@ -10,20 +10,13 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 source_dir="$(cd "$2" && pwd)"
 
-if [ -z "${TUNEMARK_IN_DBUS:-}" ]; then
-    TUNEMARK_IN_DBUS=1 exec dbus-run-session -- "$0" "$build" "$source_dir"
-fi
+reads_atspi=1
 source "$source_dir/tests/programs.sh"
 export XDG_CONFIG_HOME="$work/config"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 settings="$XDG_CONFIG_HOME/Tunemark/Tunemark.conf"
-read_tree="/usr/bin/python3 $source_dir/tests/atspi_read.py"
 
 # The radio on 14.250 MHz USB.
-mkfifo "$work/sim-in"
-"$build/sim/ft1000d-sim" --link "$work/radio" --freq 14.25 --mode usb < "$work/sim-in" > "$work/sim.out" &
-exec {sim_fd}> "$work/sim-in"
-for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
+start_radio --freq 14.25 --mode usb
 radio_status() { : > "$work/sim.out"; echo status >&"$sim_fd"; sleep 0.3; cat "$work/sim.out"; }
 
 # The node, on a free port of its own choosing.

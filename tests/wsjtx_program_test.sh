@@ -9,22 +9,15 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 source_dir="$(cd "$2" && pwd)"
 
-if [ -z "${TUNEMARK_IN_DBUS:-}" ]; then
-    TUNEMARK_IN_DBUS=1 exec dbus-run-session -- "$0" "$build" "$source_dir"
-fi
+reads_atspi=1
 source "$source_dir/tests/programs.sh"
 export XDG_CONFIG_HOME="$work/config"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-read_tree="/usr/bin/python3 $source_dir/tests/atspi_read.py"
 send="/usr/bin/python3 $source_dir/tests/wsjtx_sender.py"
 settings="$XDG_CONFIG_HOME/Tunemark/Tunemark.conf"
 
 # 14.149 MHz USB: a sideband there reaches past General's data segment, which
 # ends at 14.150 MHz; only WSJT-X can tell where its tones go.
-mkfifo "$work/sim-in"
-"$build/sim/ft1000d-sim" --link "$work/radio" --freq 14.149 --mode usb < "$work/sim-in" > /dev/null &
-exec {sim_fd}> "$work/sim-in"
-for _ in $(seq 50); do [ -e "$work/radio" ] && break; sleep 0.1; done
+start_radio --freq 14.149 --mode usb
 
 port=$($send free)
 "$tunemark" --port "$work/radio" --licence general --wsjtx "127.0.0.1:$port" 2> "$work/run.log" &
