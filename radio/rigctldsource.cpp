@@ -42,44 +42,6 @@ constexpr int kMaxOffsetHz = 1000000;
 // rigctld answers for a question the radio behind it lacks.
 constexpr int kNotImplemented = -4;
 
-// The questions of a poll (RigctldSource::Question, in that order) and how
-// often each is asked: when due (`every` since it was last asked) if it fits
-// in what is left of the tick's line time, and once it is `latest` overdue
-// whatever the tick holds. The ticks come 100 ms apart, never exactly: a
-// question is due half a tick early, so that "every 300 ms" is every third
-// tick and not every fourth.
-struct Plan
-{
-    const char *command;
-    std::chrono::milliseconds every;
-    std::chrono::milliseconds latest;
-    bool whileSplit;  // asked only while split is on
-};
-using namespace std::chrono_literals;
-constexpr std::array<Plan, 8> kPlans{{
-    {"f", 0ms, 0ms, false},          // every poll
-    {"m", 0ms, 1000ms, false},       // every poll it fits in
-    {"s", 300ms, 600ms, false},      // split: seen within some 600 ms, as rigctld's cache of it lasts 500 ms
-    {"t", 300ms, 1000ms, false},     // PTT
-    {"z", 1000ms, 2000ms, false},    // XIT: moves the transmit frequency
-    {"i", 1000ms, 2000ms, true},     // the transmit frequency
-    {"x", 2000ms, 4000ms, true},     // the transmit mode
-    {"j", 2000ms, 4000ms, false},    // RIT: moves only the receiver
-}};
-constexpr auto kDueSlack = 50ms;
-// The line time a tick may plan for: what a poll waits.
-constexpr std::chrono::milliseconds kLineBudget{100};
-// A question never answered yet may take the whole of it.
-constexpr std::chrono::milliseconds kUnheard = kLineBudget;
-// An answer this soon after the one before was not read from the radio: it
-// came from rigctld's cache (the FT-1000D's quickest read, its status flags,
-// takes 28 ms; a loopback or LAN round trip well under this).
-constexpr std::chrono::milliseconds kFromCache{15};
-// How long rigctld 4.5.4 answers f, m, s and t from its cache after reading
-// the radio for them (its default; measured: with f asked every tick, the
-// radio is read for it every sixth), and the margin kept from its end.
-constexpr std::chrono::milliseconds kRigctldCache{500};
-constexpr std::chrono::milliseconds kCacheMargin{15};
 
 // A line the operator can read: printable ASCII as it is, the rest as \xNN.
 QString shown(const QByteArray &bytes)
@@ -277,10 +239,7 @@ void RigctldSource::dropConnection()
     m_ptt.reset();
     m_xitHz.reset();
     m_ritHz.reset();
-    m_lineTimes.fill({});
-    m_lacking.fill(false);
-    m_answerClock.reset();
-    m_longestRead.reset();
+    m_questions.forget();
 }
 
 bool RigctldSource::isOpen() const
@@ -293,7 +252,7 @@ std::optional<RadioStatus> RigctldSource::poll()
     std::optional<RadioStatus> status = takeReading();
     // What comes before the next poll comes unwatched: how long it took is not known.
     if (!m_owed.empty())
-        m_answerClock.reset();
+        m_questions.unwatch();
     return status;
 }
 
@@ -339,119 +298,32 @@ std::optional<RadioStatus> RigctldSource::takeReading()
 
 std::optional<RigctldSource::Question> RigctldSource::questionOf(Answer answer)
 {
-    for (std::size_t question = 0; question < kQuestions; ++question) {
+    for (std::size_t question = 0; question < RigctldQuestions::kQuestions; ++question) {
         if (kAnswerLines[question].first == answer)
             return Question(question);
     }
     return std::nullopt;
 }
 
-bool RigctldSource::isDue(Question question, TimePoint now) const
-{
-    const Plan &plan = kPlans[question];
-    if (m_lacking[question] || (plan.whileSplit && m_split != true))
-        return false;
-    const std::optional<TimePoint> &asked = m_lineTimes[question].askedAt;
-    return !asked || now - *asked >= plan.every - kDueSlack;
-}
-
-Clock::duration RigctldSource::expectedLineTime(Question question, TimePoint at) const
-{
-    const LineTime &t = m_lineTimes[question];
-    if (t.fromCache && t.readAt && at + kCacheMargin < *t.readAt + kRigctldCache)
-        return Clock::duration::zero();
-    if (t.readTime > Clock::duration::zero())
-        return t.readTime;
-    // Never seen read: as long as the longest read so far (nothing, for a
-    // daemon that answers everything at once), or a whole tick.
-    return m_longestRead.value_or(kUnheard);
-}
-
-void RigctldSource::timeAnswer(Question question, TimePoint takenAt)
-{
-    LineTime &t = m_lineTimes[question];
-    if (!m_answerClock) {
-        // Unwatched: rigctld may have read the radio for it, when is not known.
-        t.readAt.reset();
-        return;
-    }
-    // rigctld answers one question after the other: the time since the
-    // answer before is what it took for this one.
-    const Clock::duration took = takenAt - *m_answerClock;
-    m_answerClock = takenAt;
-    if (took < kFromCache) {
-        t.fromCache = true;
-    } else {
-        t.readAt = takenAt;
-        t.readTime = took;
-    }
-    m_longestRead = std::max(m_longestRead.value_or(Clock::duration::zero()),
-                             took < kFromCache ? Clock::duration::zero() : took);
-}
-
 bool RigctldSource::ask(TimePoint now)
 {
-    static_assert(kPlans.size() == kQuestions);
     m_hz.reset();
     m_readingRefused = false;
     m_delivered = false;
     const QByteArray vfo = m_vfoMode ? QByteArrayLiteral(" currVFO") : QByteArray();
     QByteArray commands;
     m_owed.clear();
-    // What rigctld is expected to spend on the line for the questions taken
-    // so far: each is answered in turn, so a question's place in the tick is
-    // when rigctld looks into its cache for it. With the FT-1000D (-m 1003),
-    // reading the radio takes 90 ms for f, m, i, j and z (the VFO data),
-    // 28 ms for s and t (the status flags), 118 ms for x (both): rigctld reads
-    // it for f, m, s and t once its cache of them has run out, for the others
-    // every time. Planned this way, the radio is read for f in a tick of its
-    // own, for m in another, and what one tick asks fits in it.
-    Clock::duration planned{};
-    const auto take = [&](Question question, Need need) {
-        const Clock::duration line = expectedLineTime(question, now + planned);
-        LineTime &t = m_lineTimes[question];
-        const bool late = t.askedAt && now - *t.askedAt >= kPlans[question].latest;
-        if (need != Need::Needed && !late && planned + line > kLineBudget)
-            return;
-        planned += line;
-        t.askedAt = now;
-        commands += kPlans[question].command + vfo + '\n';
+    const RigctldQuestions::Known known{m_mode.has_value(), m_split, m_xitHz.has_value()};
+    for (const auto &[question, need] : m_questions.plan(now, known)) {
+        commands += RigctldQuestions::command(question) + vfo + '\n';
         const AnswerLines &lines = kAnswerLines[question];
         m_owed.push_back({lines.first, need});
         if (lines.second)
             m_owed.push_back({*lines.second, need});
-    };
-    // The mode, split and PTT, once known, are waited for only until the
-    // bound: when rigctld reads the mode afresh it comes 90 ms after the
-    // frequency, and the one read a tick before is as new as rigctld's cache
-    // makes any of its answers.
-    const auto unlessKnown = [](bool known) { return known ? Need::Wanted : Need::Needed; };
-    take(AskFrequency, Need::Needed);
-    if (isDue(AskMode, now))
-        take(AskMode, unlessKnown(m_mode.has_value()));
-    if (isDue(AskSplit, now))
-        take(AskSplit, unlessKnown(m_split.has_value()));
-    if (isDue(AskPtt, now))
-        take(AskPtt, Need::Wanted);
-    // The rest, longest due first; where the radio transmits waits for the
-    // XIT once on a connection.
-    std::vector<Question> rest;
-    for (const Question question : {AskXit, AskSplitFrequency, AskSplitMode, AskRit}) {
-        if (isDue(question, now))
-            rest.push_back(question);
     }
-    const auto overdue = [&](Question question) {
-        const std::optional<TimePoint> &asked = m_lineTimes[question].askedAt;
-        return asked ? now - *asked - kPlans[question].every : Clock::duration::max();
-    };
-    std::stable_sort(rest.begin(), rest.end(),
-                     [&](Question a, Question b) { return overdue(a) > overdue(b); });
-    for (const Question question : rest)
-        take(question, question == AskXit && !m_xitHz ? Need::Needed : Need::None);
-
     if (!send(commands))
         return false;
-    m_answerClock = Clock::now();
+    m_questions.sent(Clock::now());
     return true;
 }
 
@@ -536,7 +408,7 @@ int RigctldSource::tune(const TuneRequest &request)
         m_owed.push_back({Answer::Setting});
     }
     m_setResult = hamlib::kOk;
-    m_answerClock.reset();  // the time a setting takes is no question's
+    m_questions.unwatch();  // the time a setting takes is no question's
     if (!send(commands)) {
         dropConnection();
         return hamlib::kIoError;
@@ -621,7 +493,7 @@ void RigctldSource::takeLine(const QByteArray &line, TimePoint takenAt)
     m_owed.pop_front();
     // A second line comes with its first; \chk_vfo and settings are no poll's.
     if (const std::optional<Question> question = questionOf(owed))
-        timeAnswer(*question, takenAt);
+        m_questions.answered(*question, takenAt);
     if (owed == Answer::Setting) {
         bool ok = false;
         const int code = isRefusal(line) ? line.mid(5).toInt(&ok) : 0;
@@ -756,7 +628,7 @@ void RigctldSource::takeRefusal(Answer owed, const QByteArray &line)
         // Any other refusal (the radio did not answer this once) leaves
         // what was read of it before.
         if (lacking)
-            m_lacking[extra] = true;
+            m_questions.lacks(extra);
     };
     switch (owed) {
     case Answer::CheckVfo:
@@ -773,7 +645,7 @@ void RigctldSource::takeRefusal(Answer owed, const QByteArray &line)
         return;
     case Answer::Split:
         dropSecondLine(Answer::TransmitVfo);
-        refusedExtra(AskSplit);
+        refusedExtra(Question::AskSplit);
         if (lacking) {
             m_split.reset();  // and so never i nor x
             m_splitHz.reset();
@@ -781,26 +653,26 @@ void RigctldSource::takeRefusal(Answer owed, const QByteArray &line)
         }
         return;
     case Answer::Ptt:
-        refusedExtra(AskPtt);
+        refusedExtra(Question::AskPtt);
         if (lacking)
             m_ptt.reset();
         return;
     case Answer::Xit:
-        refusedExtra(AskXit);
+        refusedExtra(Question::AskXit);
         if (lacking)
             m_xitHz.reset();
         return;
     case Answer::Rit:
-        refusedExtra(AskRit);
+        refusedExtra(Question::AskRit);
         if (lacking)
             m_ritHz.reset();
         return;
     case Answer::SplitFrequency:
-        refusedExtra(AskSplitFrequency);
+        refusedExtra(Question::AskSplitFrequency);
         return;
     case Answer::SplitMode:
         dropSecondLine(Answer::SplitPassband);
-        refusedExtra(AskSplitMode);
+        refusedExtra(Question::AskSplitMode);
         return;
     case Answer::Passband:
     case Answer::TransmitVfo:

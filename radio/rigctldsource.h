@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rigctldquestions.h"
 #include "statussource.h"
 
 #include <QByteArray>
@@ -55,7 +56,7 @@ QString rigctldModeName(const QByteArray &name);
 // connection and when it last read the radio for those it caches: the radio
 // is then read for f in a tick of its own, for m in another, and what a tick
 // asks is answered within it. A question left out that long is asked anyway
-// (kPlans in the .cpp).
+// (RigctldQuestions).
 //
 // Each poll waits for the frequency, the mode, split and PTT for at most
 // kPollBound, the bound of the serial poll, and returns the reading once they
@@ -153,27 +154,12 @@ private:
         SplitFrequency, SplitMode, SplitPassband,     // i, x
         Setting,                                      // F, M
     };
-    // What the poll's reading waits for.
-    enum class Need {
-        None,
-        // Until the bound: the mode, split and PTT once known on this
-        // connection, so that a reading comes whole when the daemon answers
-        // in time, and with what was read a tick before when it does not.
-        Wanted,
-        // Without it there is no reading: the frequency, and what is not
-        // known yet on this connection (the mode, split, XIT).
-        Needed,
-    };
+    using Need = RigctldQuestions::Need;
+    using Question = RigctldQuestions::Question;
     struct Owed
     {
         Answer answer;
         Need need = Need::None;
-    };
-    // The questions of a poll (kPlans in the .cpp says how often each is
-    // asked), in the order they are asked when due together, the last four
-    // longest due first.
-    enum Question : std::size_t {
-        AskFrequency, AskMode, AskSplit, AskPtt, AskXit, AskSplitFrequency, AskSplitMode, AskRit, kQuestions
     };
     // The lines each question is answered with: its first, and for m, s and x a second.
     struct AnswerLines
@@ -181,7 +167,7 @@ private:
         Answer first;
         std::optional<Answer> second;
     };
-    static constexpr std::array<AnswerLines, kQuestions> kAnswerLines{{
+    static constexpr std::array<AnswerLines, RigctldQuestions::kQuestions> kAnswerLines{{
         {Answer::Frequency, std::nullopt},
         {Answer::Mode, Answer::Passband},
         {Answer::Split, Answer::TransmitVfo},
@@ -193,17 +179,6 @@ private:
     }};
     // The question whose first line this is; nothing for a second line, \chk_vfo and a setting.
     static std::optional<Question> questionOf(Answer answer);
-    // What the answers to one question have shown of rigctld on this connection.
-    struct LineTime
-    {
-        std::optional<TimePoint> askedAt;
-        // The last answer for which rigctld read the radio, and how long that took.
-        std::optional<TimePoint> readAt;
-        std::chrono::steady_clock::duration readTime{};
-        // Some answer came from rigctld's cache.
-        bool fromCache = false;
-    };
-
     enum class Reach {
         Connected,            // the \chk_vfo answer is in, or still owed on an open connection
         ClosedBeforeAnswer,   // taken, but closed before the first answer, every attempt
@@ -217,12 +192,6 @@ private:
     bool send(const QByteArray &commands);
     // Sends this tick's questions; false when the connection is closed.
     bool ask(TimePoint now);
-    bool isDue(Question question, TimePoint now) const;
-    // How long rigctld will keep the line busy for the question if it
-    // handles it at `at`, from what its answers have shown so far.
-    std::chrono::steady_clock::duration expectedLineTime(Question question, TimePoint at) const;
-    // Notes how long the answer to the question took, when that is known.
-    void timeAnswer(Question question, TimePoint takenAt);
     // Takes the complete lines waiting, each as the answer owed first, until
     // nothing is owed or no whole line is waiting. Throws on what rigctld never sends.
     void takeLines();
@@ -277,13 +246,6 @@ private:
     std::optional<bool> m_ptt;
     std::optional<int> m_xitHz;
     std::optional<int> m_ritHz;
-    // Each question's asking and answers, and those the daemon's radio lacks.
-    std::array<LineTime, kQuestions> m_lineTimes;
-    std::array<bool, kQuestions> m_lacking{};
-    // When the answer before the next one came (or the questions were sent),
-    // while that next one's own time can be told: not for answers that came
-    // between two polls, unwatched.
-    std::optional<TimePoint> m_answerClock;
-    // The longest time rigctld took for an answer on this connection, once one was timed.
-    std::optional<std::chrono::steady_clock::duration> m_longestRead;
+    // Which questions each poll asks, from what their answers have shown.
+    RigctldQuestions m_questions;
 };
