@@ -61,6 +61,11 @@ void AddressDialog::say(const QString &problem, QLineEdit *entry)
 {
     lblProblem->setText(problem);
     lblProblem->show();
+    // Taller by the problem's lines, wrapped at the dialog's width, so that
+    // neither it nor the explanation is cut.
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
     // A screen reader hears the problem with the entry it belongs to.
     entry->setAccessibleDescription(problem);
     entry->setFocus(Qt::OtherFocusReason);
