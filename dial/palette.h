@@ -20,8 +20,9 @@
 // 20 apart in CIEDE2000 as seen with normal vision and as simulated for
 // protanopia, deuteranopia and tritanopia (Machado, Oliveira and Fernandes,
 // "A Physiologically-based Model for Simulation of Color Vision Deficiency",
-// IEEE TVCG 15(6), 2009, severity 1.0, applied to linear sRGB). The segments and the pointer also keep a contrast
-// of 3:1 or more with the backlight's field, so that the thin lines show;
+// IEEE TVCG 15(6), 2009, severity 1.0, applied to linear sRGB). The segments
+// and the pointer also keep a contrast of 3:1 or more with the backlight's
+// field, so that the thin lines show;
 // the pointer's black or white edge (DialElement::edgePx) keeps 3:1 with
 // everything else it crosses, the black segments and the frame's grey too.
 // The faint segments keep their colour and are told by their dotted pattern

@@ -95,6 +95,10 @@ struct Ft1000dClarifier
 
 Ft1000dClarifier decodeClarifier(QByteArrayView record);
 
+// A frequency in the radio's steps of 10 Hz, as two readings of the same
+// tuning compare equal.
+long long tenHzSteps(double frequencyMHz);
+
 // Where the radio transmits and in what mode, from the operating data (the
 // record it listens with), the status flags when they are known and the VFO
 // data when it is known. Without split the signal goes out where the radio
@@ -105,10 +109,6 @@ Ft1000dClarifier decodeClarifier(QByteArrayView record);
 // the VFO data not yet read, where it goes is not known.
 // The frequencies are taken to whole 10 Hz, the radio's step: byte 4 of a
 // record is its status, not a part of the frequency.
-// A frequency in the radio's steps of 10 Hz, as two readings of the same
-// tuning compare equal.
-long long tenHzSteps(double frequencyMHz);
-
 Transmitter transmitterOf(const RadioStatus &listening, QByteArrayView operatingRecord,
                           const std::optional<Ft1000dFlags> &flags, std::optional<QByteArrayView> vfoData);
 

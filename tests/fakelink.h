@@ -7,11 +7,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <optional>
-
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 // A scripted port on a scripted clock. Each wait advances the clock by one
