@@ -42,7 +42,6 @@ constexpr int kMaxOffsetHz = 1000000;
 // rigctld answers for a question the radio behind it lacks.
 constexpr int kNotImplemented = -4;
 
-
 // A line the operator can read: printable ASCII as it is, the rest as \xNN.
 QString shown(const QByteArray &bytes)
 {
@@ -305,6 +304,12 @@ std::optional<RigctldSource::Question> RigctldSource::questionOf(Answer answer)
     return std::nullopt;
 }
 
+bool RigctldSource::isSecondLine(Answer answer)
+{
+    return std::any_of(kAnswerLines.begin(), kAnswerLines.end(),
+                       [&](const AnswerLines &lines) { return lines.second == answer; });
+}
+
 bool RigctldSource::ask(TimePoint now)
 {
     m_hz.reset();
@@ -504,9 +509,7 @@ void RigctldSource::takeLine(const QByteArray &line, TimePoint takenAt)
     }
     // The second line of an answer is never a refusal: rigctld refuses a
     // question in its first line, and then sends nothing more for it.
-    const bool secondLine = owed == Answer::Passband || owed == Answer::TransmitVfo
-        || owed == Answer::SplitPassband;
-    if (isRefusal(line) && !secondLine) {
+    if (isRefusal(line) && !isSecondLine(owed)) {
         takeRefusal(owed, line);
         return;
     }
@@ -615,21 +618,21 @@ void RigctldSource::takeLine(const QByteArray &line, TimePoint takenAt)
 
 void RigctldSource::takeRefusal(Answer owed, const QByteArray &line)
 {
-    // No second line follows a refused first one.
-    const auto dropSecondLine = [&](Answer second) {
-        if (!m_owed.empty() && m_owed.front().answer == second)
-            m_owed.pop_front();
-    };
     bool ok = false;
     const int code = line.mid(5).toInt(&ok);
+    // The radio behind the daemon lacks it, rather than did not answer this once.
     const bool lacking = ok && (code == hamlib::kNotAvailable || code == kNotImplemented);
-    const auto refusedExtra = [&](Question extra) {
-        // The radio lacks it: not asked again on this connection, quietly.
-        // Any other refusal (the radio did not answer this once) leaves
-        // what was read of it before.
-        if (lacking)
-            m_questions.lacks(extra);
-    };
+    if (const std::optional<Question> question = questionOf(owed)) {
+        // No second line follows a refused first one.
+        const std::optional<Answer> &second = kAnswerLines[*question].second;
+        if (second && !m_owed.empty() && m_owed.front().answer == *second)
+            m_owed.pop_front();
+        // A question the radio lacks is not asked again on this connection,
+        // quietly; the frequency and the mode are the reading itself, asked
+        // every time. Any other refusal leaves what was read of it before.
+        if (lacking && *question != Question::AskFrequency && *question != Question::AskMode)
+            m_questions.lacks(*question);
+    }
     switch (owed) {
     case Answer::CheckVfo:
         m_vfoMode = false;
@@ -641,11 +644,8 @@ void RigctldSource::takeRefusal(Answer owed, const QByteArray &line)
         m_readingRefused = true;
         m_mode.reset();
         m_passbandHz.reset();
-        dropSecondLine(Answer::Passband);
         return;
     case Answer::Split:
-        dropSecondLine(Answer::TransmitVfo);
-        refusedExtra(Question::AskSplit);
         if (lacking) {
             m_split.reset();  // and so never i nor x
             m_splitHz.reset();
@@ -653,27 +653,19 @@ void RigctldSource::takeRefusal(Answer owed, const QByteArray &line)
         }
         return;
     case Answer::Ptt:
-        refusedExtra(Question::AskPtt);
         if (lacking)
             m_ptt.reset();
         return;
     case Answer::Xit:
-        refusedExtra(Question::AskXit);
         if (lacking)
             m_xitHz.reset();
         return;
     case Answer::Rit:
-        refusedExtra(Question::AskRit);
         if (lacking)
             m_ritHz.reset();
         return;
     case Answer::SplitFrequency:
-        refusedExtra(Question::AskSplitFrequency);
-        return;
     case Answer::SplitMode:
-        dropSecondLine(Answer::SplitPassband);
-        refusedExtra(Question::AskSplitMode);
-        return;
     case Answer::Passband:
     case Answer::TransmitVfo:
     case Answer::SplitPassband:

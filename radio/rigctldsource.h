@@ -179,6 +179,8 @@ private:
     }};
     // The question whose first line this is; nothing for a second line, \chk_vfo and a setting.
     static std::optional<Question> questionOf(Answer answer);
+    // Whether it is the second line of its question's answer (m's passband, s's VFO, x's passband).
+    static bool isSecondLine(Answer answer);
     enum class Reach {
         Connected,            // the \chk_vfo answer is in, or still owed on an open connection
         ClosedBeforeAnswer,   // taken, but closed before the first answer, every attempt
