@@ -21,12 +21,14 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -131,6 +133,40 @@ void countAnswers(QtMsgType type, const QMessageLogContext &context, const QStri
     defaultHandler(type, context, message);
 }
 
+// The main window following the radio at ADDRESS for SPAN, after WARMUP:
+// its readings (ticks that were answered), the time and this process's CPU.
+// Nothing when it would not start.
+std::optional<Figures> followInWindow(const char *client, const QString &address, std::chrono::seconds span,
+                                      std::chrono::seconds warmUp)
+{
+    defaultHandler = qInstallMessageHandler(countAnswers);
+    QLoggingCategory::setFilterRules(QStringLiteral("tunemark.tick.debug=true"));
+    const auto restore = qScopeGuard([] {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(defaultHandler);
+    });
+    Form1 form(std::make_unique<QtSerialLink>());
+    if (!form.start(address))
+        return std::nullopt;
+    form.show();
+    QEventLoop warming;
+    QTimer::singleShot(warmUp, &warming, &QEventLoop::quit);
+    warming.exec();
+    answeredTicks = 0;
+    const double before = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+    Figures f(client);
+    f.seconds = double(wall.nsecsElapsed()) / 1e9;
+    f.reads = answeredTicks;
+    f.cpuSeconds = cpuSeconds(RUSAGE_SELF) - before;
+    form.close();
+    return f;
+}
+
 // The simulated radio's counters ("ok status ... requests=40 ..."), by name.
 qint64 simCounter(const QString &status, const QString &name)
 {
@@ -232,28 +268,12 @@ int ft1000dDriver(std::chrono::seconds span)
                     quantile(frequencyMs, 1.0));
     }
     {  // The whole main window following it, split on: the tick, its poll on the source's thread.
-        answeredTicks = 0;
-        defaultHandler = qInstallMessageHandler(countAnswers);
-        QLoggingCategory::setFilterRules(QStringLiteral("tunemark.tick.debug=true"));
-        Form1 form(std::make_unique<QtSerialLink>());
-        if (!form.start(address))
+        const std::optional<Figures> f =
+            followInWindow("The main window following it", address, span, std::chrono::seconds(3));
+        if (!f)
             return 1;
-        form.show();
-        QEventLoop warmUp;
-        QTimer::singleShot(3000, &warmUp, &QEventLoop::quit);
-        warmUp.exec();
-        answeredTicks = 0;
-        QElapsedTimer wall;
-        wall.start();
-        QEventLoop loop;
-        QTimer::singleShot(span, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double seconds = double(wall.nsecsElapsed()) / 1e9;
-        form.close();
-        QLoggingCategory::setFilterRules(QString());
-        qInstallMessageHandler(defaultHandler);
         std::printf("\nThe main window following it (the whole tick), split on: %.2f readings/s\n",
-                    answeredTicks / seconds);
+                    f->reads / f->seconds);
     }
     std::printf("\nreadings/s: polls that gave the frequency, one asked every 100 ms; median, p95: the\n"
                 "time of those polls; poll p95: of every poll; TX told: readings that said where the\n"
@@ -295,27 +315,12 @@ int main(int argc, char *argv[])
         print(f);
     }
     {  // The whole main window following it: poll, readout, pointer, notes, markers, paint.
-        defaultHandler = qInstallMessageHandler(countAnswers);
-        QLoggingCategory::setFilterRules(QStringLiteral("tunemark.tick.debug=true"));
-        Form1 form(std::make_unique<QtSerialLink>());
-        if (!form.start(address))
+        const std::optional<Figures> f =
+            followInWindow("Tunemark main window following (whole tick)", address, span, std::chrono::seconds(0));
+        if (!f)
             return 1;
-        form.show();
-        const double before = cpuSeconds(RUSAGE_SELF);
-        QElapsedTimer wall;
-        wall.start();
-        QEventLoop loop;
-        QTimer::singleShot(span, &loop, &QEventLoop::quit);
-        loop.exec();
-        Figures f("Tunemark main window following (whole tick)");
-        f.seconds = double(wall.nsecsElapsed()) / 1e9;
-        f.reads = answeredTicks;
-        f.cpuSeconds = cpuSeconds(RUSAGE_SELF) - before;
-        form.close();
-        QLoggingCategory::setFilterRules(QString());
-        qInstallMessageHandler(defaultHandler);
-        all.push_back(f);
-        print(f);
+        all.push_back(*f);
+        print(*f);
     }
     {  // Hamlib's rigctl, one process kept open, commands on its standard input.
         QProcess rigctl;

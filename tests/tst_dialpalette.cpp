@@ -36,8 +36,9 @@ namespace {
 // Deficiency", IEEE TVCG 15(6), 2009, the matrices for severity 1.0 from the
 // paper's table, applied to linear sRGB.
 using Matrix = std::array<std::array<double, 3>, 3>;
+constexpr Matrix kNormalVision{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 const std::map<QString, Matrix> kVisions{
-    {QStringLiteral("normal"), Matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+    {QStringLiteral("normal"), kNormalVision},
     {QStringLiteral("protanopia"),
      Matrix{{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
     {QStringLiteral("deuteranopia"),
@@ -57,13 +58,20 @@ struct Lab
     double L, a, b;
 };
 
-// CIELAB (D65) of a colour as an eye of this kind sees it.
-Lab seen(const QColor &colour, const Matrix &vision)
+// A colour's linear sRGB as an eye of this kind sees it.
+std::array<double, 3> linearSeen(const QColor &colour, const Matrix &vision)
 {
     const std::array<double, 3> rgb{linear(colour.red()), linear(colour.green()), linear(colour.blue())};
     std::array<double, 3> v{};
     for (size_t i = 0; i < 3; ++i)
         v[i] = std::clamp(vision[i][0] * rgb[0] + vision[i][1] * rgb[1] + vision[i][2] * rgb[2], 0.0, 1.0);
+    return v;
+}
+
+// CIELAB (D65) of a colour as an eye of this kind sees it.
+Lab seen(const QColor &colour, const Matrix &vision)
+{
+    const std::array<double, 3> v = linearSeen(colour, vision);
     // sRGB to XYZ (IEC 61966-2-1), relative to the D65 white.
     const double x = (0.4124564 * v[0] + 0.3575761 * v[1] + 0.1804375 * v[2]) / 0.95047;
     const double y = 0.2126729 * v[0] + 0.7151522 * v[1] + 0.0721750 * v[2];
@@ -127,29 +135,15 @@ std::pair<double, QString> closestSeen(const QColor &one, const QColor &two)
     return closest;
 }
 
-double luminance(const QColor &c)
-{
-    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
-}
-
-double contrast(const QColor &one, const QColor &two)
-{
-    const double a = luminance(one), b = luminance(two);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 // The contrast of two colours as WCAG 2 reckons it from their relative
 // luminance, each colour as this kind of eye sees it.
-double contrastSeen(const QColor &one, const QColor &two, const Matrix &vision)
+double contrast(const QColor &one, const QColor &two, const Matrix &vision = kNormalVision)
 {
-    const auto luminanceSeen = [&](const QColor &c) {
-        const std::array<double, 3> rgb{linear(c.red()), linear(c.green()), linear(c.blue())};
-        std::array<double, 3> v{};
-        for (size_t i = 0; i < 3; ++i)
-            v[i] = std::clamp(vision[i][0] * rgb[0] + vision[i][1] * rgb[1] + vision[i][2] * rgb[2], 0.0, 1.0);
+    const auto luminance = [&](const QColor &c) {
+        const std::array<double, 3> v = linearSeen(c, vision);
         return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
     };
-    const double a = luminanceSeen(one), b = luminanceSeen(two);
+    const double a = luminance(one), b = luminance(two);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
@@ -525,7 +519,7 @@ void TestDialPalette::pointerStandsOutFromAllItCrosses()
                             double ratio = outside.size() == 1 ? 1e9 : 0;
                             QPoint at;
                             for (const QPoint &touching : outside) {
-                                const double r = contrastSeen(mine, with.pixelColor(touching), vision);
+                                const double r = contrast(mine, with.pixelColor(touching), vision);
                                 if (outside.size() == 1 ? r < ratio : r > ratio) {
                                     ratio = r;
                                     at = touching;

@@ -108,15 +108,7 @@ private:
         auto start = std::max(at + 5 * kByteTime, deafUntil) + kDelay;
         if (request == faultyRequest) {
             bytes = bytes.left(keep) + QByteArray(extra, char(0xEE));
-            start += late;
-            if (pauseAfter > 0) {
-                // The line carries nothing else meanwhile: what is sent later waits behind the rest.
-                put(start, bytes.left(pauseAfter));
-                put(m_lineFree + pause, bytes.mid(pauseAfter));
-            } else {
-                put(start, bytes);
-            }
-            faultEnds = std::max(faultEnds, m_lineFree);
+            putFaulty(start + late, bytes, pauseAfter, pause);
             return;
         }
         put(start, bytes);
@@ -141,10 +133,17 @@ private:
         if (extraKeep >= 0)
             bytes = bytes.left(extraKeep);
         bytes += QByteArray(extraMore, char(0xEE));
-        start += extraLate;
-        if (extraPauseAfter > 0) {
-            put(start, bytes.left(extraPauseAfter));
-            put(m_lineFree + extraPause, bytes.mid(extraPauseAfter));
+        putFaulty(start + extraLate, bytes, extraPauseAfter, extraPause);
+    }
+
+    // A faulty answer, paced: when pauseAfter is set, that many bytes, then
+    // nothing for `pause`, then the rest.
+    void putFaulty(Clock::time_point start, const QByteArray &bytes, int pauseAfter, std::chrono::microseconds pause)
+    {
+        if (pauseAfter > 0) {
+            // The line carries nothing else meanwhile: what is sent later waits behind the rest.
+            put(start, bytes.left(pauseAfter));
+            put(m_lineFree + pause, bytes.mid(pauseAfter));
         } else {
             put(start, bytes);
         }

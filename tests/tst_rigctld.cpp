@@ -132,6 +132,22 @@ void compareTransmitter(const std::optional<RadioStatus> &status, const Expected
     QCOMPARE(t.transmitting, expected.transmitting);
 }
 
+// The window on a daemon whose answers are no rigctld's: it stops following,
+// and says so once (in the message box when it had started).
+void endsSayingItIsNotRigctld(quint16 port)
+{
+    Station station(loopback(port), Station::Start::WithPort);
+    QSignalSpy fatal(station.form.get(), &Form1::fatalError);
+    if (station.errors.isEmpty())
+        QVERIFY(station.tickUntil([&] { return !station.errors.isEmpty(); }));
+    QCOMPARE(station.errors.size(), 1);
+    QVERIFY2(station.errors.front().contains(QStringLiteral("answer as rigctld does")),
+             qPrintable(station.errors.front()));
+    QVERIFY(!station.timer->isActive());
+    if (station.started)
+        QCOMPARE(fatal.size(), 1);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
@@ -481,16 +497,7 @@ void TestRigctld::garbageEndsWithAMessage()
 {
     QFETCH(int, kind);
     FakeDaemon daemon{FakeDaemon::Kind(kind)};
-    Station station(loopback(daemon.port()), Station::Start::WithPort);
-    QSignalSpy fatal(station.form.get(), &Form1::fatalError);
-    if (station.errors.isEmpty())
-        QVERIFY(station.tickUntil([&] { return !station.errors.isEmpty(); }));
-    QCOMPARE(station.errors.size(), 1);
-    QVERIFY2(station.errors.front().contains(QStringLiteral("answer as rigctld does")),
-             qPrintable(station.errors.front()));
-    QVERIFY(!station.timer->isActive());
-    if (station.started)
-        QCOMPARE(fatal.size(), 1);
+    endsSayingItIsNotRigctld(daemon.port());
 }
 
 void TestRigctld::ft1000dDriverOnTheSimulatedRadio()
@@ -722,16 +729,7 @@ void TestRigctld::garbageInTransmitterAnswersEndsWithAMessage()
     if (command == QLatin1String("i") || command == QLatin1String("x"))
         daemon.setAnswer("s", "1\nVFOB\n");
     daemon.setAnswer(command.toStdString(), answer.toStdString());
-    Station station(loopback(daemon.port()), Station::Start::WithPort);
-    QSignalSpy fatal(station.form.get(), &Form1::fatalError);
-    if (station.errors.isEmpty())
-        QVERIFY(station.tickUntil([&] { return !station.errors.isEmpty(); }));
-    QCOMPARE(station.errors.size(), 1);
-    QVERIFY2(station.errors.front().contains(QStringLiteral("answer as rigctld does")),
-             qPrintable(station.errors.front()));
-    QVERIFY(!station.timer->isActive());
-    if (station.started)
-        QCOMPARE(fatal.size(), 1);
+    endsSayingItIsNotRigctld(daemon.port());
 }
 
 void TestRigctld::dummyRadioSplitAndClarifierAreRead_data()
