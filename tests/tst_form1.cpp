@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
+
 namespace {
 
 // A status record from its first five bytes as they go over the line.
@@ -40,6 +42,7 @@ struct Started
     QStringList errors;
     bool timerActiveAtOpen = true;
     bool timerActiveAtClose = true;
+    int timerInterval = 0;  // as start() left it, in ms
     std::unique_ptr<Form1> owner;
 };
 
@@ -59,6 +62,11 @@ std::unique_ptr<Started> startForm(const QString &typed, bool expectOpen = true)
     const bool ok = s->form->start();
     if (ok != expectOpen)
         qWarning() << "start() gave" << ok << s->errors;
+    // The tests tick the window themselves and count what each tick does:
+    // the timer keeps running (a tick asks only while it does) but does not
+    // come round on its own, however slow a busy machine makes a test.
+    s->timerInterval = timer->interval();
+    timer->setInterval(std::chrono::hours(1));
     return started;
 }
 
@@ -180,7 +188,7 @@ void TestForm1::startUpOpensThePortBeforeTheTimer()
     QCOMPARE(s->link->openedDevice, device);
     QVERIFY(!s->timerActiveAtOpen);
     QVERIFY(s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
-    QCOMPARE(s->form->findChild<QTimer *>(QStringLiteral("Timer1"))->interval(), 100);
+    QCOMPARE(s->timerInterval, 100);
     QVERIFY(s->form->dial().element(u"Image1").visible);
     const MarkerMemory &memory = s->form->markerMemory();
     QCOMPARE(memory.lastMode, QStringLiteral("cw"));
